@@ -1,0 +1,53 @@
+# The two set-up commands of the README: `make demo` and `make test`. Both install the Debian
+# packages they need when any is missing, configure and build.
+PYTHON  := /usr/bin/python3
+BUILD   := build
+JOBS    := $(shell nproc)
+OUT     := out
+
+BUILD_DEBS := cmake make g++ pkg-config python3-dev libtbb-dev libcairo2-dev libharfbuzz-dev \
+              zlib1g-dev libgtest-dev
+TEST_DEBS  := python3-pytest python3-numpy python3-pil qpdf poppler-utils librsvg2-bin pngcheck
+BENCH_DEBS := libbenchmark-dev python3-matplotlib python3-scipy python3-contourpy fonts-noto-core
+
+.PHONY: all deps test-deps bench-deps build demo test bench clean
+
+all: build
+
+# Installs only what is missing, so repeated runs do not touch the network.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null \
+	  | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	fi
+endef
+
+deps:
+	$(call install_missing,$(BUILD_DEBS))
+
+test-deps: deps
+	$(call install_missing,$(TEST_DEBS))
+
+bench-deps: test-deps
+	$(call install_missing,$(BENCH_DEBS))
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: test-deps build
+	mkdir -p $(OUT)
+	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) examples/demo.py $(OUT)
+
+test: test-deps build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: bench-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	$(PYTHON) bench/run.py $(BUILD) $(FILTER)
+
+clean:
+	rm -rf $(BUILD) $(OUT)

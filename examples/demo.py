@@ -1,0 +1,52 @@
+"""Builds an example figure with the native core and writes every format the module can export
+into the output folder (default: out/)."""
+
+import math
+import os
+import sys
+
+import _tarnwick_core as tw
+
+WIDTH, HEIGHT = 460.8, 345.6  # 6.4 x 4.8 in, in points
+
+
+def build_figure():
+    scene = tw.Scene(WIDTH, HEIGHT)
+    drawn = []
+
+    # The plot area: a group translated to the axes' corner and clipped to it.
+    scene.begin_group(1, 0, 0, 1, 60, 40, clip=(0, 0, 360, 250))
+    if hasattr(scene, "add_path"):
+        scene.add_path([(0, 0), (360, 0), (360, 250), (0, 250)], stroke_color=(0, 0, 0, 255),
+                       fill_color=(250, 250, 250, 255), close=True)
+        drawn.append("frame")
+    if hasattr(scene, "add_line_xform"):
+        xs = [i / 10 for i in range(1, 101)]
+        ys = [math.exp(x / 3) for x in xs]
+        # x in [0, 10] -> [0, 360]; log10(y) in [0, 1.5] -> [250, 0]
+        scene.add_line_xform(xs, ys, 36.0, 0.0, -250 / 1.5, 250.0, (31, 119, 180, 255),
+                             stroke_width=2.0, y_scale="log")
+        drawn.append("line on a log axis")
+    scene.end_group()
+    return scene, drawn
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else "out"
+    os.makedirs(out, exist_ok=True)
+    scene, drawn = build_figure()
+    print(f"scene {WIDTH:g} x {HEIGHT:g} pt: {', '.join(drawn) or 'one clipped group'}")
+    written = []
+    for method, name, args in (("to_svg", "demo.svg", ()), ("to_png", "demo.png", (200.0,)),
+                               ("to_pdf", "demo.pdf", ())):
+        if hasattr(scene, method):
+            data = getattr(scene, method)(*args)
+            path = os.path.join(out, name)
+            with open(path, "w" if isinstance(data, str) else "wb") as f:
+                f.write(data)
+            written.append(path)
+    print("wrote " + ", ".join(written) if written else "no exporter is built yet; nothing written")
+
+
+if __name__ == "__main__":
+    main()

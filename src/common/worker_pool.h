@@ -1,0 +1,107 @@
+#pragma once
+// The process-wide worker pool. Every parallel step of the module goes through these few
+// functions; nothing else talks to the threading library. Steps may nest (frames, then bands,
+// then PNG segments) and several exporting threads may use the pool at once: they all share one
+// set of worker threads, created on first use and sized to the logical processors.
+//
+// Internal faults thrown by an element travel to the thread that started the step.
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "common/error.h"
+
+namespace tarnwick::pool {
+
+// Number of threads a parallel step can use (the workers plus the calling thread).
+std::size_t concurrency();
+
+// Runs body(i) for every i in [0, count) and returns when all are done.
+template <class Body>
+void for_each_index(std::size_t count, Body&& body) {
+  if (count == 0) return;
+  if (count == 1) {
+    body(std::size_t{0});
+    return;
+  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
+                    });
+}
+
+// Splits `data` into consecutive chunks of `chunk_length` items (the last may be shorter) and
+// runs body(index, chunk) for each. The chunks are disjoint, so bodies write without locks.
+template <class T, class Body>
+void for_each_chunk(std::span<T> data, std::size_t chunk_length, Body&& body) {
+  if (data.empty()) return;
+  if (chunk_length == 0 || chunk_length >= data.size()) {
+    body(std::size_t{0}, data);
+    return;
+  }
+  const std::size_t chunks = (data.size() + chunk_length - 1) / chunk_length;
+  for_each_index(chunks, [&](std::size_t index) {
+    const std::size_t begin = index * chunk_length;
+    const std::size_t length = std::min(chunk_length, data.size() - begin);
+    body(index, data.subspan(begin, length));
+  });
+}
+
+// The first-error slot of one parallel step. A failing element offers its error without
+// waiting: it is kept only when the slot's lock is free and the slot is still empty. Every
+// failure raises the step's flag, after which elements that have not started are skipped. The
+// error reported is therefore the first stored in time, not the lowest-numbered element's.
+class FirstError {
+ public:
+  void offer(Error error) {
+    failed_.store(true, std::memory_order_relaxed);
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock() && !error_) error_ = std::move(error);
+  }
+  bool failed() const noexcept { return failed_.load(std::memory_order_relaxed); }
+  std::optional<Error> take() {
+    std::lock_guard lock(mutex_);
+    return std::move(error_);
+  }
+
+ private:
+  std::atomic<bool> failed_{false};
+  std::mutex mutex_;
+  std::optional<Error> error_;
+};
+
+// Ordered parallel map with the first-error rule: element i yields produce(i), a Result<T>.
+// On success the values keep the order of the indices.
+template <class T, class Produce>
+Result<std::vector<T>> try_map(std::size_t count, Produce&& produce) {
+  std::vector<std::optional<T>> slots(count);
+  FirstError first_error;
+  for_each_index(count, [&](std::size_t i) {
+    if (first_error.failed()) return;
+    Result<T> result = produce(i);
+    if (result.ok()) {
+      slots[i].emplace(std::move(result).value());
+    } else {
+      first_error.offer(std::move(result).error());
+    }
+  });
+  if (first_error.failed()) {
+    if (auto error = first_error.take()) return std::move(*error);
+    // Every failing element lost the race for the lock while another element held it; the
+    // holder stored its error, so this cannot be reached. Kept for completeness.
+    return Error::runtime("parallel step failed");
+  }
+  std::vector<T> values;
+  values.reserve(count);
+  for (auto& slot : slots) values.push_back(std::move(*slot));
+  return values;
+}
+
+}  // namespace tarnwick::pool

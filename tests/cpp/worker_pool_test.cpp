@@ -1,0 +1,57 @@
+#include "common/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+TEST(WorkerPool, ChunksCoverTheBufferOnceInOrderOfIndex) {
+  std::vector<int> data(1000, 0);
+  pool::for_each_chunk(std::span<int>(data), 64, [](std::size_t index, std::span<int> chunk) {
+    for (int& v : chunk) v = static_cast<int>(index);
+  });
+  for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], static_cast<int>(i / 64));
+}
+
+TEST(WorkerPool, MapKeepsOrderAndNests) {
+  auto result = pool::try_map<std::vector<int>>(16, [](std::size_t i) -> Result<std::vector<int>> {
+    auto inner = pool::try_map<int>(50, [&](std::size_t j) -> Result<int> {
+      return static_cast<int>(i * 100 + j);
+    });
+    if (!inner) return std::move(inner).error();
+    return std::move(inner).value();
+  });
+  ASSERT_TRUE(result.ok());
+  for (std::size_t i = 0; i < 16; ++i) {
+    ASSERT_EQ(result->at(i).size(), 50u);
+    EXPECT_EQ(result->at(i)[49], static_cast<int>(i * 100 + 49));
+  }
+}
+
+TEST(WorkerPool, FirstErrorWinsAndLaterElementsAreSkipped) {
+  std::atomic<int> started{0};
+  auto result = pool::try_map<int>(100000, [&](std::size_t i) -> Result<int> {
+    started.fetch_add(1);
+    if (i % 7 == 3) return Error::value("element " + std::to_string(i));
+    return static_cast<int>(i);
+  });
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, ErrorKind::Value);
+  EXPECT_EQ(result.error().message.rfind("element ", 0), 0u);
+  EXPECT_LT(started.load(), 100000);
+}
+
+TEST(WorkerPool, FaultsReachTheCaller) {
+  EXPECT_THROW(pool::for_each_index(100, [](std::size_t i) {
+                 if (i == 42) throw std::runtime_error("boom");
+               }),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tarnwick
