@@ -1,0 +1,233 @@
+#include "raster/png_encode.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/fault.h"
+#include "common/worker_pool.h"
+
+namespace tarnwick::png {
+
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 24));
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+std::uint8_t paeth(int left, int up, int upper_left) {
+  const int p = left + up - upper_left;
+  const int pa = std::abs(p - left);
+  const int pb = std::abs(p - up);
+  const int pc = std::abs(p - upper_left);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
+  if (pb <= pc) return static_cast<std::uint8_t>(up);
+  return static_cast<std::uint8_t>(upper_left);
+}
+
+std::uint64_t signed_byte_sum(std::span<const std::uint8_t> bytes) {
+  std::uint64_t sum = 0;
+  for (const std::uint8_t b : bytes) sum += b < 128 ? b : 256u - b;
+  return sum;
+}
+
+// Rows handed to one filtering job: enough to amortise the scratch rows.
+constexpr std::size_t kRowsPerJob = 16;
+
+}  // namespace
+
+std::optional<std::string> check_pixel_buffer(std::uint64_t length, std::uint64_t bytes_per_row,
+                                              std::uint32_t width, std::uint32_t height,
+                                              std::string_view label) {
+  const std::uint64_t expected = bytes_per_row * height;
+  if (length == expected) return std::nullopt;
+  return std::string(label) + " is " + std::to_string(length) + " bytes, expected " +
+         std::to_string(expected) + " for " + std::to_string(width) + " x " + std::to_string(height);
+}
+
+void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
+                      std::span<const std::uint8_t> prior, std::span<std::uint8_t> out) {
+  const std::size_t n = row.size();
+  constexpr std::size_t bpp = 4;
+  switch (filter) {
+    case Filter::None:
+      std::memcpy(out.data(), row.data(), n);
+      return;
+    case Filter::Sub:
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t left = i >= bpp ? row[i - bpp] : 0;
+        out[i] = static_cast<std::uint8_t>(row[i] - left);
+      }
+      return;
+    case Filter::Up:
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+      return;
+    case Filter::Average:
+      for (std::size_t i = 0; i < n; ++i) {
+        const unsigned left = i >= bpp ? row[i - bpp] : 0;
+        out[i] = static_cast<std::uint8_t>(row[i] - ((left + prior[i]) >> 1));
+      }
+      return;
+    case Filter::Paeth:
+      for (std::size_t i = 0; i < n; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0;
+        const int upper_left = i >= bpp ? prior[i - bpp] : 0;
+        out[i] = static_cast<std::uint8_t>(row[i] - paeth(left, prior[i], upper_left));
+      }
+      return;
+  }
+}
+
+std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
+                                      std::size_t bytes_per_row, std::size_t height) {
+  const std::size_t stride = bytes_per_row + 1;
+  std::vector<std::uint8_t> filtered(stride * height);
+  const std::vector<std::uint8_t> zero_row(bytes_per_row, 0);
+  const std::size_t jobs = (height + kRowsPerJob - 1) / kRowsPerJob;
+  pool::for_each_index(jobs, [&](std::size_t job) {
+    std::array<std::vector<std::uint8_t>, 5> scratch;
+    for (auto& row : scratch) row.resize(bytes_per_row);
+    const std::size_t first = job * kRowsPerJob;
+    const std::size_t last = std::min(height, first + kRowsPerJob);
+    for (std::size_t r = first; r < last; ++r) {
+      const std::span<const std::uint8_t> row = pixels.subspan(r * bytes_per_row, bytes_per_row);
+      const std::span<const std::uint8_t> prior =
+          r == 0 ? std::span<const std::uint8_t>(zero_row)
+                 : pixels.subspan((r - 1) * bytes_per_row, bytes_per_row);
+      std::size_t best = 0;
+      std::uint64_t best_sum = 0;
+      for (std::size_t type = 0; type < 5; ++type) {
+        apply_png_filter(static_cast<Filter>(type), row, prior, scratch[type]);
+        const std::uint64_t sum = signed_byte_sum(scratch[type]);
+        if (type == 0 || sum < best_sum) {
+          best = type;
+          best_sum = sum;
+        }
+      }
+      std::uint8_t* slot = filtered.data() + r * stride;
+      slot[0] = static_cast<std::uint8_t>(best);
+      std::memcpy(slot + 1, scratch[best].data(), bytes_per_row);
+    }
+  });
+  return filtered;
+}
+
+std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered) {
+  const std::size_t count = filtered.empty() ? 1 : (filtered.size() + kSegmentBytes - 1) / kSegmentBytes;
+  std::vector<DeflateSegment> segments(count);
+  pool::for_each_index(count, [&](std::size_t index) {
+    const std::size_t begin = index * kSegmentBytes;
+    const std::size_t length = std::min(kSegmentBytes, filtered.size() - begin);
+    const bool last = index + 1 == count;
+    DeflateSegment& segment = segments[index];
+    segment.length = length;
+    segment.adler = static_cast<std::uint32_t>(
+        adler32(adler32(0, nullptr, 0), filtered.data() + begin, static_cast<uInt>(length)));
+
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      raise_fault("deflate of an in-memory buffer cannot fail");
+    }
+    struct End {
+      z_stream* s;
+      ~End() { deflateEnd(s); }
+    } end{&stream};
+    std::vector<std::uint8_t>& out = segment.compressed;
+    out.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
+    stream.next_in = const_cast<Bytef*>(filtered.data() + begin);
+    stream.avail_in = static_cast<uInt>(length);
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    while (true) {
+      const std::size_t written = stream.total_out;
+      if (written == out.size()) out.resize(out.size() * 2);
+      stream.next_out = out.data() + written;
+      stream.avail_out = static_cast<uInt>(out.size() - written);
+      const int status = deflate(&stream, flush);
+      if (status == Z_STREAM_ERROR) raise_fault("deflate of an in-memory buffer cannot fail");
+      // A sync flush is complete once deflate leaves output space unused.
+      if (last ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out != 0)) break;
+    }
+    segment.compressed.resize(stream.total_out);
+  });
+  return segments;
+}
+
+std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,
+                                               std::size_t bytes_per_row, std::size_t height) {
+  const std::vector<std::uint8_t> filtered = filter_rows(pixels, bytes_per_row, height);
+  const std::vector<DeflateSegment> segments = deflate_segments(filtered);
+  std::size_t total = 6;
+  for (const auto& s : segments) total += s.compressed.size();
+  std::vector<std::uint8_t> stream;
+  stream.reserve(total);
+  stream.push_back(0x78);
+  stream.push_back(0x9C);
+  uLong adler = 1;
+  for (const auto& s : segments) {
+    stream.insert(stream.end(), s.compressed.begin(), s.compressed.end());
+    adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(s.length));
+  }
+  put_u32(stream, static_cast<std::uint32_t>(adler));
+  return stream;
+}
+
+void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+                     std::span<const std::uint8_t> data) {
+  put_u32(out, static_cast<std::uint32_t>(data.size()));
+  const auto* type_bytes = reinterpret_cast<const std::uint8_t*>(type);
+  out.insert(out.end(), type_bytes, type_bytes + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  uLong crc = crc32(0, type_bytes, 4);
+  // crc32 takes a 32-bit length; feed large data in pieces.
+  for (std::size_t offset = 0; offset < data.size();) {
+    const std::size_t piece = std::min<std::size_t>(data.size() - offset, 1u << 30);
+    crc = crc32(crc, data.data() + offset, static_cast<uInt>(piece));
+    offset += piece;
+  }
+  put_u32(out, static_cast<std::uint32_t>(crc));
+}
+
+void write_signature(std::vector<std::uint8_t>& out) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  out.insert(out.end(), kSignature, kSignature + 8);
+}
+
+void write_ihdr(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> data;
+  put_u32(data, width);
+  put_u32(data, height);
+  data.insert(data.end(), {8, 6, 0, 0, 0});
+  write_png_chunk(out, "IHDR", data);
+}
+
+void write_phys(std::vector<std::uint8_t>& out, std::uint32_t ppm) {
+  std::vector<std::uint8_t> data;
+  put_u32(data, ppm);
+  put_u32(data, ppm);
+  data.push_back(1);
+  write_png_chunk(out, "pHYs", data);
+}
+
+void write_idat(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> zlib_stream) {
+  std::size_t offset = 0;
+  do {
+    const std::size_t piece = std::min<std::size_t>(zlib_stream.size() - offset, kMaxChunkBytes);
+    write_png_chunk(out, "IDAT", zlib_stream.subspan(offset, piece));
+    offset += piece;
+  } while (offset < zlib_stream.size());
+}
+
+std::uint32_t pixels_per_metre(double dpi) {
+  const double value = std::round(dpi / 0.0254);
+  if (!(value > 0)) return 0;
+  if (value >= 4294967295.0) return 0xFFFF'FFFFu;
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace tarnwick::png

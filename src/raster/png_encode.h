@@ -1,0 +1,62 @@
+#pragma once
+// The module's own PNG encoder for 8-bit RGBA rasters. Rows are filtered in parallel (the filter
+// with the smallest sum of absolute signed bytes wins per row), the filtered data is cut into
+// 262,144-byte segments deflated in parallel and independently, and the segments are joined into
+// one zlib stream whose Adler-32 is combined from the segments' values.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::png {
+
+inline constexpr std::size_t kSegmentBytes = 262'144;
+// The largest data a single PNG chunk can hold.
+inline constexpr std::uint64_t kMaxChunkBytes = 0x7FFF'FFFF;
+
+enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+
+struct DeflateSegment {
+  std::vector<std::uint8_t> compressed;  // raw deflate data
+  std::uint32_t adler = 1;               // Adler-32 of the uncompressed bytes
+  std::uint64_t length = 0;              // uncompressed bytes
+};
+
+// "{label} is {length} bytes, expected {bytes_per_row·height} for {width} x {height}" when the
+// buffer has the wrong length.
+std::optional<std::string> check_pixel_buffer(std::uint64_t length, std::uint64_t bytes_per_row,
+                                              std::uint32_t width, std::uint32_t height,
+                                              std::string_view label);
+
+// Filters one row of RGBA bytes (4 bytes per pixel) against the prior row into `out`, which has
+// the row's length.
+void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
+                      std::span<const std::uint8_t> prior, std::span<std::uint8_t> out);
+
+// height rows of (1 + bytes_per_row) bytes: the chosen filter type, then the filtered row.
+std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
+                                      std::size_t bytes_per_row, std::size_t height);
+
+std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered);
+
+// The complete zlib stream (0x78 0x9C, deflate data, Adler-32) of RGBA rows.
+std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,
+                                               std::size_t bytes_per_row, std::size_t height);
+
+// Appends one chunk: length, type, data, CRC-32 of type and data.
+void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+                     std::span<const std::uint8_t> data);
+void write_signature(std::vector<std::uint8_t>& out);
+void write_ihdr(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint32_t height);
+void write_phys(std::vector<std::uint8_t>& out, std::uint32_t pixels_per_metre);
+// The zlib stream as IDAT chunks: one chunk, or consecutive chunks of at most kMaxChunkBytes
+// when the stream is longer than a chunk can hold.
+void write_idat(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> zlib_stream);
+
+// round(dpi / 0.0254), halves away from zero, saturating to 32 bits.
+std::uint32_t pixels_per_metre(double dpi);
+
+}  // namespace tarnwick::png

@@ -1,0 +1,108 @@
+#include "raster/png_encode.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <vector>
+
+namespace tarnwick::png {
+namespace {
+
+std::vector<std::uint8_t> inflate_zlib(const std::vector<std::uint8_t>& stream, std::size_t size) {
+  std::vector<std::uint8_t> out(size + 1);
+  uLongf out_len = static_cast<uLongf>(out.size());
+  EXPECT_EQ(uncompress(out.data(), &out_len, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+  out.resize(out_len);
+  return out;
+}
+
+std::vector<std::uint8_t> noise(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> v(n);
+  for (auto& b : v) b = static_cast<std::uint8_t>(rng() >> 24);
+  return v;
+}
+
+TEST(PngFilters, MatchTheStandardDefinitions) {
+  const std::vector<std::uint8_t> prior = {10, 20, 30, 40, 50, 60, 70, 80};
+  const std::vector<std::uint8_t> row = {15, 25, 35, 45, 5, 65, 200, 90};
+  std::vector<std::uint8_t> out(8);
+  apply_png_filter(Filter::Sub, row, prior, out);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{15, 25, 35, 45, 246, 40, 165, 45}));
+  apply_png_filter(Filter::Up, row, prior, out);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{5, 5, 5, 5, 211, 5, 130, 10}));
+  apply_png_filter(Filter::Average, row, prior, out);
+  // first pixel: row - prior/2; then row - (left + up)/2
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{10, 15, 20, 25, 229, 23, 148, 28}));
+  apply_png_filter(Filter::Paeth, row, prior, out);
+  // first pixel: predictor = up (left = upper-left = 0); second: p = left + up - ul
+  EXPECT_EQ(out[0], 5);
+  // byte 4: left 15, up 50, upper-left 10; p = 55 is nearest to up.
+  EXPECT_EQ(out[4], static_cast<std::uint8_t>(5 - 50));
+  // byte 6: left 35, up 70, upper-left 30; p = 75 is nearest to up.
+  EXPECT_EQ(out[6], static_cast<std::uint8_t>(200 - 70));
+}
+
+TEST(PngFilters, ChoiceIsMinimalSumWithLowerTypeOnTies) {
+  // Row 0 all zero: None. Row 1 equal to row 0... also all zero: None (ties keep the lower type).
+  // Row 2 equal to a non-zero row 1: Up (all zero bytes) unless Sub is zero too.
+  const std::size_t w = 3, bpr = w * 4;
+  std::vector<std::uint8_t> pixels(bpr * 4, 0);
+  for (std::size_t i = 0; i < bpr; ++i) pixels[2 * bpr + i] = pixels[3 * bpr + i] = static_cast<std::uint8_t>(i * 37);
+  const auto filtered = filter_rows(pixels, bpr, 4);
+  ASSERT_EQ(filtered.size(), 4 * (bpr + 1));
+  EXPECT_EQ(filtered[0], 0);
+  EXPECT_EQ(filtered[bpr + 1], 0);
+  EXPECT_EQ(filtered[3 * (bpr + 1)], 2);
+  for (std::size_t i = 1; i <= bpr; ++i) EXPECT_EQ(filtered[3 * (bpr + 1) + i], 0);
+}
+
+TEST(PngStream, SegmentsJoinIntoOneValidZlibStream) {
+  for (const std::size_t height : {1u, 100u, 700u}) {
+    const std::size_t bpr = 400 * 4;
+    const auto pixels = noise(bpr * height, static_cast<unsigned>(height));
+    const auto filtered = filter_rows(pixels, bpr, height);
+    const auto segments = deflate_segments(filtered);
+    EXPECT_EQ(segments.size(), (filtered.size() + kSegmentBytes - 1) / kSegmentBytes);
+    const auto stream = encode_zlib_parallel(pixels, bpr, height);
+    EXPECT_EQ(stream[0], 0x78);
+    EXPECT_EQ(stream[1], 0x9C);
+    EXPECT_EQ(inflate_zlib(stream, filtered.size()), filtered);
+    const uLong adler = adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size()));
+    const std::size_t n = stream.size();
+    EXPECT_EQ((std::uint32_t(stream[n - 4]) << 24 | stream[n - 3] << 16 | stream[n - 2] << 8 | stream[n - 1]),
+              adler);
+  }
+}
+
+TEST(PngStream, EmptyAndSinglePixelRasters) {
+  const std::vector<std::uint8_t> pixel = {1, 2, 3, 4};
+  const auto stream = encode_zlib_parallel(pixel, 4, 1);
+  EXPECT_EQ(inflate_zlib(stream, 5), (std::vector<std::uint8_t>{0, 1, 2, 3, 4}));
+  const auto empty = encode_zlib_parallel({}, 0, 0);
+  EXPECT_TRUE(inflate_zlib(empty, 0).empty());
+}
+
+TEST(PngChunks, LayoutAndCrc) {
+  std::vector<std::uint8_t> out;
+  write_ihdr(out, 2, 3);
+  ASSERT_EQ(out.size(), 25u);
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 8),
+            (std::vector<std::uint8_t>{0, 0, 0, 13, 'I', 'H', 'D', 'R'}));
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 8, out.begin() + 21),
+            (std::vector<std::uint8_t>{0, 0, 0, 2, 0, 0, 0, 3, 8, 6, 0, 0, 0}));
+  const uLong crc = crc32(0, out.data() + 4, 17);
+  EXPECT_EQ((std::uint32_t(out[21]) << 24 | out[22] << 16 | out[23] << 8 | out[24]), crc);
+}
+
+TEST(PngChunks, PixelsPerMetreAndBufferCheck) {
+  EXPECT_EQ(pixels_per_metre(72), 2835u);
+  EXPECT_EQ(pixels_per_metre(200), 7874u);
+  EXPECT_EQ(pixels_per_metre(1e300), 0xFFFFFFFFu);
+  EXPECT_FALSE(check_pixel_buffer(24, 8, 2, 3, "pixel buffer").has_value());
+  EXPECT_EQ(check_pixel_buffer(20, 8, 2, 3, "frame 1").value(), "frame 1 is 20 bytes, expected 24 for 2 x 3");
+}
+
+}  // namespace
+}  // namespace tarnwick::png
