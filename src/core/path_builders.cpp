@@ -1,0 +1,102 @@
+#include "core/path_builders.h"
+
+#include <algorithm>
+
+#include "core/polyline_simplify.h"
+
+namespace tarnwick {
+
+namespace {
+
+void append_polyline(Path& path, std::span<const Point> points) {
+  if (points.empty()) return;
+  path.push_back(PathElement::move_to(points[0]));
+  for (std::size_t i = 1; i < points.size(); ++i) path.push_back(PathElement::line_to(points[i]));
+}
+
+}  // namespace
+
+StrokeSpec make_stroke(Rgba8 color, const StrokeOptions& options) {
+  StrokeSpec stroke;
+  if (options.dash && options.dash->size() >= 2) stroke.dash = options.dash;
+  stroke.width = options.width;
+  stroke.color = color;
+  stroke.cap = options.cap;
+  stroke.join = options.join;
+  return stroke;
+}
+
+void push_path_node(Scene& scene, std::span<const Point> points, std::optional<Rgba8> stroke_color,
+                    std::optional<Rgba8> fill_color, bool close, const StrokeOptions& stroke,
+                    FillRule fill_rule) {
+  PathNode node;
+  node.path.reserve(points.size() + 1);
+  append_polyline(node.path, points);
+  if (close && !points.empty()) node.path.push_back(PathElement::close());
+  if (stroke_color) node.stroke = make_stroke(*stroke_color, stroke);
+  node.fill = fill_color;
+  node.fill_rule = fill_rule;
+  append_node(scene, std::move(node));
+}
+
+void flush_polyline_run(bool simplify, std::vector<Point>& run, Path& path, double threshold,
+                        std::vector<Point>& scratch) {
+  if (run.empty()) return;
+  // A threshold <= 0 turns thinning off; a NaN one does not.
+  if (simplify && run.size() >= 3 && !(threshold <= 0)) {
+    scratch.clear();
+    scratch.reserve(run.size() / 2 + 2);
+    simplify_polyline_run(run, threshold, scratch);
+    append_polyline(path, scratch);
+  } else {
+    append_polyline(path, run);
+  }
+  run.clear();
+}
+
+void push_polyline(Scene& scene, std::span<const double> xs, std::span<const double> ys,
+                   const DeviceMapping& mapping, Rgba8 stroke_color, const StrokeOptions& stroke,
+                   const PolylineOptions& options) {
+  const std::size_t n = std::min(xs.size(), ys.size());
+  PathNode node;
+  std::vector<Point> run;
+  std::vector<Point> scratch;
+  run.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto p = mapping.map(xs[i], ys[i])) {
+      run.push_back(*p);
+    } else {
+      flush_polyline_run(options.simplify, run, node.path, options.threshold, scratch);
+    }
+  }
+  flush_polyline_run(options.simplify, run, node.path, options.threshold, scratch);
+  node.stroke = make_stroke(stroke_color, stroke);
+  append_node(scene, std::move(node));
+}
+
+void push_band(Scene& scene, std::span<const double> seq, std::span<const double> lo,
+               std::span<const double> hi, Rgba8 fill_color, bool swap_axes,
+               const DeviceMapping& mapping) {
+  const std::size_t n = std::min({seq.size(), lo.size(), hi.size()});
+  if (n < 2) return;
+  auto map = [&](double along, double bound) {
+    return swap_axes ? mapping.map(bound, along) : mapping.map(along, bound);
+  };
+  std::vector<Point> polygon;
+  polygon.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto p = map(seq[i], lo[i])) polygon.push_back(*p);
+  }
+  for (std::size_t j = n; j-- > 0;) {
+    if (auto p = map(seq[j], hi[j])) polygon.push_back(*p);
+  }
+  if (polygon.size() < 3) return;
+  PathNode node;
+  node.path.reserve(polygon.size() + 1);
+  append_polyline(node.path, polygon);
+  node.path.push_back(PathElement::close());
+  node.fill = fill_color;
+  append_node(scene, std::move(node));
+}
+
+}  // namespace tarnwick
