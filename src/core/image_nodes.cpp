@@ -20,6 +20,12 @@ ImageNode make_node(ImageData image, double x, double y, double w, double h) {
 
 }  // namespace
 
+bool has_full_pixel_grid(const ImageData& image) {
+  const std::uint64_t count = std::uint64_t{image.width} * image.height;
+  return count != 0 && image.pixels && image.pixels->size() % 4 == 0 &&
+         image.pixels->size() / 4 == count;
+}
+
 ImageRect normalise_image_rect(double x, double y, double w, double h) {
   const double x_end = x + w, y_end = y + h;
   return {std::fmin(x, x_end), std::fmin(y, y_end), std::fmax(x, x_end), std::fmax(y, y_end)};

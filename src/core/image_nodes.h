@@ -13,6 +13,10 @@
 
 namespace tarnwick {
 
+// True when the image has at least one pixel and exactly width × height × 4 pixel bytes (the
+// form every encoder and drawing routine needs), checked without overflow.
+bool has_full_pixel_grid(const ImageData& image);
+
 // The destination rectangle of (x, y, w, h) with x0 <= x1 and y0 <= y1; a NaN operand is ignored
 // by the min and max (a NaN size collapses the rectangle onto x or y).
 struct ImageRect {

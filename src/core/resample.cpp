@@ -9,6 +9,7 @@
 #include "common/fault.h"
 #include "core/axis_scale.h"
 #include "core/image_allocation.h"
+#include "core/image_nodes.h"
 
 namespace tarnwick {
 
@@ -36,10 +37,7 @@ bool fits_colormapped(const ImageData& image, std::uint32_t tw, std::uint32_t th
 }
 
 bool fits_rgba(const ImageData& image, std::uint32_t tw, std::uint32_t th) {
-  const std::uint64_t sw = image.width, sh = image.height;
-  // sw·sh fits 64 bits; the byte count may not, and then no buffer can match it.
-  return image.pixels && sw != 0 && sh != 0 && tw != 0 && th != 0 &&
-         sw * sh <= image.pixels->size() / 4 && image.pixels->size() == sw * sh * 4;
+  return tw != 0 && th != 0 && has_full_pixel_grid(image);
 }
 
 // Value-space resampling: weighted means of the finite values, the covered weight becoming the

@@ -1,0 +1,369 @@
+#include "svg/svg_writer.h"
+
+#include <cmath>
+
+#include "common/base64.h"
+#include "common/number_text.h"
+#include "core/embedded_raster_size.h"
+#include "core/image_nodes.h"
+#include "core/resample.h"
+#include "raster/png_file.h"
+
+namespace tarnwick::svg {
+
+namespace {
+
+// ---- number and attribute forms -------------------------------------------------------------
+
+void append_decimal3(std::string& out, double value) { append_fixed(out, value, 3); }
+
+void append_color(std::string& out, Rgba8 color) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '#';
+  for (const std::uint8_t channel : {color.r, color.g, color.b}) {
+    out += kHex[channel >> 4];
+    out += kHex[channel & 15];
+  }
+}
+
+void append_opacity(std::string& out, std::uint8_t alpha) {
+  append_decimal3(out, static_cast<double>(alpha) / 255.0);
+}
+
+void open_attribute(std::string& out, std::string_view name) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+}
+
+void attribute(std::string& out, std::string_view name, std::string_view value) {
+  open_attribute(out, name);
+  out += value;
+  out += '"';
+}
+
+void decimal_attribute(std::string& out, std::string_view name, double value) {
+  open_attribute(out, name);
+  append_decimal3(out, value);
+  out += '"';
+}
+
+void color_attribute(std::string& out, std::string_view name, Rgba8 color) {
+  open_attribute(out, name);
+  append_color(out, color);
+  out += '"';
+}
+
+void opacity_attribute(std::string& out, std::string_view name, std::uint8_t alpha) {
+  open_attribute(out, name);
+  append_opacity(out, alpha);
+  out += '"';
+}
+
+// fill, fill-opacity, fill-rule, then the stroke attributes or stroke="none": the paint of a
+// path element and of a marker group.
+void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRule fill_rule,
+                      const std::optional<StrokeSpec>& stroke) {
+  if (fill) {
+    color_attribute(out, "fill", *fill);
+    if (fill->a != 255) opacity_attribute(out, "fill-opacity", fill->a);
+  } else {
+    attribute(out, "fill", "none");
+  }
+  if (fill_rule == FillRule::EvenOdd) attribute(out, "fill-rule", "evenodd");
+  if (!stroke) {
+    attribute(out, "stroke", "none");
+    return;
+  }
+  color_attribute(out, "stroke", stroke->color);
+  decimal_attribute(out, "stroke-width", stroke->width);
+  if (stroke->color.a != 255) opacity_attribute(out, "stroke-opacity", stroke->color.a);
+  if (stroke->cap == LineCap::Round) attribute(out, "stroke-linecap", "round");
+  if (stroke->cap == LineCap::Square) attribute(out, "stroke-linecap", "square");
+  if (stroke->join == LineJoin::Round) attribute(out, "stroke-linejoin", "round");
+  if (stroke->join == LineJoin::Bevel) attribute(out, "stroke-linejoin", "bevel");
+  if (stroke->dash) {
+    open_attribute(out, "stroke-dasharray");
+    for (std::size_t i = 0; i < stroke->dash->size(); ++i) {
+      if (i > 0) out += ',';
+      append_decimal3(out, static_cast<double>((*stroke->dash)[i]));
+    }
+    out += '"';
+  }
+}
+
+// Text content: the four markup characters become entity references, and the characters XML 1.0
+// does not allow in a document (C0 controls other than tab, line feed and carriage return, and
+// U+FFFE, U+FFFF) are left out so that the document stays well-formed.
+void append_text_content(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '&': out += "&amp;"; continue;
+      case '"': out += "&quot;"; continue;
+      case '\t': case '\n': case '\r': out += c; continue;
+      default: break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) continue;
+    if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;  // U+FFFE or U+FFFF
+      continue;
+    }
+    out += c;
+  }
+}
+
+// ---- the writer -----------------------------------------------------------------------------
+
+struct SvgWriter {
+  std::string body;
+  std::string defs;
+  const SvgFontTable* fonts = nullptr;
+  std::uint64_t clip_counter = 0;
+  std::uint64_t marker_counter = 0;
+  double dpi = 200;
+  Affine transform;  // of the groups being written, outermost first
+};
+
+void write_node_svg(SvgWriter& writer, const SceneNode& node);
+
+// "{prefix}{counter}", advancing the counter.
+std::string counted_id(std::string_view prefix, std::uint64_t& counter) {
+  std::string id(prefix);
+  id += std::to_string(counter++);
+  return id;
+}
+
+void write_path(SvgWriter& writer, const PathNode& node) {
+  std::string& out = writer.body;
+  out += "<path";
+  open_attribute(out, "d");
+  append_svg_path_data(out, node.path);
+  out += '"';
+  paint_attributes(out, node.fill, node.fill_rule, node.stroke);
+  out += "/>\n";
+}
+
+void write_text(SvgWriter& writer, const TextNode& node) {
+  std::string& out = writer.body;
+  for (const ShapedRun& run : node.runs) {
+    if (run.glyphs.empty()) continue;
+    out += "<text";
+    open_attribute(out, "x");
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      if (i > 0) out += ' ';
+      append_decimal3(out, node.x + static_cast<double>(run.glyphs[i].x));
+    }
+    out += '"';
+    open_attribute(out, "y");
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      if (i > 0) out += ' ';
+      append_decimal3(out, node.y + static_cast<double>(run.glyphs[i].y));
+    }
+    out += '"';
+    open_attribute(out, "font-family");
+    out += '\'';
+    out += writer.fonts->family_of(run.font_bytes);
+    out += "', sans-serif\"";
+    open_attribute(out, "font-size");
+    append_shortest(out, run.size);
+    out += '"';
+    color_attribute(out, "fill", node.color);
+    if (node.color.a != 255) opacity_attribute(out, "opacity", node.color.a);
+    attribute(out, "xml:space", "preserve");
+    out += '>';
+    append_text_content(out, run.text);
+    out += "</text>\n";
+  }
+}
+
+void write_image(SvgWriter& writer, const ImageNode& node) {
+  const double left = std::fmin(node.x0, node.x1), right = std::fmax(node.x0, node.x1);
+  const double top = std::fmin(node.y0, node.y1), bottom = std::fmax(node.y0, node.y1);
+  const double width = right - left, height = bottom - top;
+  const PixelSize own{node.image.width, node.image.height};
+  const PixelSize size = embedded_raster_size(own, width, height, writer.transform, writer.dpi);
+  ImageData resampled;
+  const ImageData* image = &node.image;
+  if (size != own) {
+    auto result = resample_image(node.image, size.width, size.height);
+    if (!result) return;  // past the allocation limit: nothing can be embedded
+    resampled = std::move(result).value();
+    image = &resampled;
+  }
+  // A zero-sized image or a pixel buffer of the wrong length cannot be encoded; it is left out,
+  // as the raster renderer leaves it out.
+  if (!has_full_pixel_grid(*image)) return;
+  const std::vector<std::uint8_t> png =
+      png::encode_rgba_png(*image->pixels, image->width, image->height);
+
+  std::string& out = writer.body;
+  out += "<image";
+  decimal_attribute(out, "x", left);
+  decimal_attribute(out, "y", top);
+  decimal_attribute(out, "width", width);
+  decimal_attribute(out, "height", height);
+  attribute(out, "preserveAspectRatio", "none");
+  open_attribute(out, "xlink:href");
+  out += "data:image/png;base64,";
+  append_base64(out, png);
+  out += "\"/>\n";
+}
+
+void write_markers(SvgWriter& writer, const MarkersNode& node) {
+  if (node.positions.empty()) return;
+  const std::string id = counted_id("m", writer.marker_counter);
+  std::string& defs = writer.defs;
+  defs += "<path";
+  attribute(defs, "id", id);
+  open_attribute(defs, "d");
+  append_svg_path_data(defs, node.template_path);
+  defs += "\"/>\n";
+
+  std::string& out = writer.body;
+  out += "<g";
+  paint_attributes(out, node.fill, node.fill_rule, node.stroke);
+  out += ">\n";
+  std::string href = "#";
+  href += id;
+  const std::size_t count =
+      node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    out += "<use";
+    attribute(out, "xlink:href", href);
+    decimal_attribute(out, "x", node.positions[i].x);
+    decimal_attribute(out, "y", node.positions[i].y);
+    if (node.colors) {
+      const Rgba8 color = (*node.colors)[i];
+      color_attribute(out, "fill", color);
+      if (color.a != 255) opacity_attribute(out, "fill-opacity", color.a);
+    }
+    out += "/>\n";
+  }
+  out += "</g>\n";
+}
+
+void write_group(SvgWriter& writer, const GroupNode& group) {
+  std::string attributes;
+  const Affine& m = group.transform;
+  if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0)) {
+    open_attribute(attributes, "transform");
+    attributes += "matrix(";
+    for (const double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+      append_decimal3(attributes, v);
+      attributes += ',';
+    }
+    attributes.back() = ')';
+    attributes += '"';
+  }
+  if (group.opacity < 1.0f) decimal_attribute(attributes, "opacity", static_cast<double>(group.opacity));
+  if (group.clip) {
+    const std::string id = counted_id("clip", writer.clip_counter);
+    std::string& defs = writer.defs;
+    defs += "<clipPath";
+    attribute(defs, "id", id);
+    attribute(defs, "clipPathUnits", "userSpaceOnUse");
+    defs += "><path";
+    open_attribute(defs, "d");
+    append_svg_path_data(defs, group.clip->path);
+    defs += '"';
+    if (group.clip->fill_rule == FillRule::EvenOdd) attribute(defs, "clip-rule", "evenodd");
+    defs += "/></clipPath>\n";
+    open_attribute(attributes, "clip-path");
+    attributes += "url(#";
+    attributes += id;
+    attributes += ")\"";
+  }
+  writer.body += "<g";
+  writer.body += attributes;
+  writer.body += ">\n";
+  const Affine parent = writer.transform;
+  writer.transform = parent.then_after(group.transform);
+  for (const SceneNode& child : group.children) write_node_svg(writer, child);
+  writer.transform = parent;
+  writer.body += "</g>\n";
+}
+
+void write_node_svg(SvgWriter& writer, const SceneNode& node) {
+  std::visit(
+      [&](const auto& n) {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, PathNode>) write_path(writer, n);
+        if constexpr (std::is_same_v<T, TextNode>) write_text(writer, n);
+        if constexpr (std::is_same_v<T, ImageNode>) write_image(writer, n);
+        if constexpr (std::is_same_v<T, MarkersNode>) write_markers(writer, n);
+        if constexpr (std::is_same_v<T, GroupNode>) write_group(writer, n);
+      },
+      static_cast<const SceneNode::variant&>(node));
+}
+
+}  // namespace
+
+void append_svg_path_data(std::string& out, const Path& path) {
+  const std::size_t start = out.size();
+  for (const PathElement& element : path) {
+    switch (element.verb) {
+      case PathVerb::MoveTo: out += 'M'; break;
+      case PathVerb::LineTo: out += 'L'; break;
+      case PathVerb::QuadTo: out += 'Q'; break;
+      case PathVerb::CurveTo: out += 'C'; break;
+      case PathVerb::Close: out += 'Z'; break;
+    }
+    for (int k = 0; k < element.point_count(); ++k) {
+      if (k > 0) out += ' ';
+      append_decimal3(out, element.points[k].x);
+      out += ' ';
+      append_decimal3(out, element.points[k].y);
+    }
+    out += ' ';
+  }
+  if (out.size() > start) out.pop_back();
+}
+
+std::string write_svg_document(const Scene& scene, double dpi) {
+  const SvgFontTable fonts = collect_font_faces(scene.root);
+  SvgWriter writer;
+  writer.fonts = &fonts;
+  writer.dpi = dpi;
+  for (const SceneNode& node : scene.root) write_node_svg(writer, node);
+
+  std::string document;
+  document.reserve(writer.body.size() + writer.defs.size() + fonts.style.size() + 512);
+  document += "<?xml";
+  attribute(document, "version", "1.0");
+  attribute(document, "encoding", "UTF-8");
+  document += "?>\n<svg";
+  attribute(document, "xmlns", "http://www.w3.org/2000/svg");
+  attribute(document, "xmlns:xlink", "http://www.w3.org/1999/xlink");
+  open_attribute(document, "width");
+  append_shortest(document, scene.width);
+  document += "pt\"";
+  open_attribute(document, "height");
+  append_shortest(document, scene.height);
+  document += "pt\"";
+  open_attribute(document, "viewBox");
+  document += "0 0 ";
+  append_shortest(document, scene.width);
+  document += ' ';
+  append_shortest(document, scene.height);
+  document += "\">\n";
+  if (!fonts.style.empty() || !writer.defs.empty()) {
+    document += "<defs>";
+    if (!fonts.style.empty()) {
+      document += "<style>\n";
+      document += fonts.style;
+      document += "</style>";
+    }
+    document += writer.defs;
+    document += "</defs>\n";
+  }
+  document += writer.body;
+  document += "</svg>\n";
+  return document;
+}
+
+}  // namespace tarnwick::svg

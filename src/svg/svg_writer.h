@@ -1,0 +1,37 @@
+#pragma once
+// The SVG writer: one document per call, built as text in a single pass over a scene's root
+// list. Text stays text, with every font it uses embedded whole as a font-face rule under a
+// family name of the document's own; images become PNG data URLs at the embedded-raster size;
+// a marker node is one template in the definitions placed by `use` elements.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/scene.h"
+
+namespace tarnwick::svg {
+
+// The fonts of one document, keyed by the address of their shared byte buffer: two runs share an
+// entry exactly when they hold the same buffer.
+struct SvgFontTable {
+  std::unordered_map<const void*, std::size_t> index_of;  // buffer address -> family number
+  std::string style;  // one @font-face rule per entry, in table order
+
+  // "TarnwickFont{n}"; the run's buffer must have been collected.
+  std::string family_of(const SharedBytes& bytes) const;
+};
+
+// Walks the nodes depth first and embeds every font buffer the first time a run uses it, runs
+// without glyphs included.
+SvgFontTable collect_font_faces(std::span<const SceneNode> nodes);
+
+// "M x y L x y Q … C … Z", each coordinate with three decimals, groups separated by one space.
+void append_svg_path_data(std::string& out, const Path& path);
+
+// The whole document for the scene's root list; `dpi` sets the resolution of embedded images.
+std::string write_svg_document(const Scene& scene, double dpi);
+
+}  // namespace tarnwick::svg
