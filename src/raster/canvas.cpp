@@ -1,0 +1,367 @@
+#include "raster/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "raster/pixel_ops.h"
+
+namespace tarnwick::raster {
+
+namespace {
+
+struct ContextDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
+
+// One cairo context per operation, so that no state (or error state) carries over.
+ContextPtr context_for(cairo_surface_t* surface) { return ContextPtr(cairo_create(surface)); }
+
+SurfacePtr surface_for(unsigned char* data, cairo_format_t format, int width, int height,
+                       std::size_t stride_bytes, std::int64_t origin_x, std::int64_t origin_y) {
+  SurfacePtr surface(
+      cairo_image_surface_create_for_data(data, format, width, height, static_cast<int>(stride_bytes)));
+  // User space is device space of the whole raster; the offset moves it onto this surface.
+  cairo_surface_set_device_offset(surface.get(), -static_cast<double>(origin_x),
+                                  -static_cast<double>(origin_y));
+  return surface;
+}
+
+void append_path(cairo_t* cr, const RasterPath& path) {
+  cairo_path_t view{CAIRO_STATUS_SUCCESS, const_cast<cairo_path_data_t*>(path.data.data()),
+                    static_cast<int>(path.data.size())};
+  cairo_append_path(cr, &view);
+}
+
+void set_paint(cairo_t* cr, const Paint& paint) {
+  cairo_set_source_rgba(cr, paint.r, paint.g, paint.b, paint.a);
+}
+
+// The canvas (or mask) area in whole-raster device pixels.
+struct DeviceRect {
+  double left, top, right, bottom;
+};
+
+DeviceRect area_of(std::int64_t ox, std::int64_t oy, int width, int height) {
+  return {static_cast<double>(ox), static_cast<double>(oy), static_cast<double>(ox) + width,
+          static_cast<double>(oy) + height};
+}
+
+bool reaches(const BoundsF& box, double margin, const DeviceRect& area) {
+  return box.right + margin > area.left && box.left - margin < area.right &&
+         box.bottom + margin > area.top && box.top - margin < area.bottom;
+}
+
+// Restricts what follows to the pixels of `box` (grown by `margin` and rounded out) inside the
+// area. Pixel-aligned rectangles are cheap clips for cairo and bound the size of groups.
+void clip_to_box(cairo_t* cr, const BoundsF& box, double margin, const DeviceRect& area) {
+  const double left = std::max(area.left, std::floor(box.left - margin));
+  const double top = std::max(area.top, std::floor(box.top - margin));
+  const double right = std::min(area.right, std::ceil(box.right + margin));
+  const double bottom = std::min(area.bottom, std::ceil(box.bottom + margin));
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+  cairo_clip(cr);
+}
+
+// Paints the current source through the mask, which lines up with the canvas.
+void paint_through_mask(cairo_t* cr, const CoverageMask& mask) {
+  cairo_mask_surface(cr, mask.surface(), static_cast<double>(mask.origin_x()),
+                     static_cast<double>(mask.origin_y()));
+}
+
+cairo_fill_rule_t cairo_rule(FillRule rule) {
+  return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
+
+cairo_line_cap_t cairo_cap(LineCap cap) {
+  switch (cap) {
+    case LineCap::Round: return CAIRO_LINE_CAP_ROUND;
+    case LineCap::Square: return CAIRO_LINE_CAP_SQUARE;
+    case LineCap::Butt: break;
+  }
+  return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t cairo_join(LineJoin join) {
+  switch (join) {
+    case LineJoin::Round: return CAIRO_LINE_JOIN_ROUND;
+    case LineJoin::Bevel: return CAIRO_LINE_JOIN_BEVEL;
+    case LineJoin::Miter: break;
+  }
+  return CAIRO_LINE_JOIN_MITER;
+}
+
+// Nearest-neighbour source index of each device pixel centre along one axis, for a map
+// device = scale × source + offset; -1 where the centre falls outside the source.
+std::vector<std::int64_t> nearest_indices(std::int64_t first_pixel, int count, double scale,
+                                          double offset, std::uint32_t source_size) {
+  std::vector<std::int64_t> indices(static_cast<std::size_t>(count), -1);
+  for (int i = 0; i < count; ++i) {
+    const double u = (static_cast<double>(first_pixel + i) + 0.5 - offset) / scale;
+    if (u >= 0 && u < source_size) indices[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(u);
+  }
+  return indices;
+}
+
+void draw_axis_aligned(Canvas& canvas, const PixelImage& image, const cairo_matrix_t& m,
+                       const CoverageMask* mask) {
+  const std::vector<std::int64_t> columns =
+      nearest_indices(canvas.origin_x(), canvas.width(), m.xx, m.x0, image.width);
+  const std::vector<std::int64_t> rows =
+      nearest_indices(canvas.origin_y(), canvas.height(), m.yy, m.y0, image.height);
+  const auto first = std::find_if(columns.begin(), columns.end(), [](std::int64_t c) { return c >= 0; });
+  if (first == columns.end()) return;
+  const auto last = std::find_if(columns.rbegin(), columns.rend(), [](std::int64_t c) { return c >= 0; });
+  const int x_begin = static_cast<int>(first - columns.begin());
+  const int x_end = static_cast<int>(columns.rend() - last);
+  canvas.begin_direct();
+  if (mask) mask->begin_direct();
+  for (int y = 0; y < canvas.height(); ++y) {
+    const std::int64_t source_row = rows[static_cast<std::size_t>(y)];
+    if (source_row < 0) continue;
+    const std::uint32_t* src = image.pixels + static_cast<std::size_t>(source_row) * image.width;
+    std::uint32_t* dst = canvas.row(y);
+    const std::uint8_t* coverage = mask ? mask->row(y) : nullptr;
+    for (int x = x_begin; x < x_end; ++x) {
+      const std::uint32_t s = src[columns[static_cast<std::size_t>(x)]];
+      const std::uint32_t u = coverage ? coverage[x] : 255;
+      if (word_alpha(s) == 0 || u == 0) continue;
+      blend_over(dst[x], s, u);
+    }
+  }
+  canvas.end_direct();
+}
+
+// Rotated or skewed rasters go to cairo, in pieces that fit its surface size and its int
+// arithmetic on row offsets.
+void draw_transformed(Canvas& canvas, const PixelImage& image, const cairo_matrix_t& m,
+                      const CoverageMask* mask) {
+  const std::size_t stride_bytes = static_cast<std::size_t>(image.width) * 4;
+  const std::uint32_t rows_per_piece = static_cast<std::uint32_t>(std::clamp<std::size_t>(
+      std::numeric_limits<int>::max() / stride_bytes, 1, kMaxSurfaceSide));
+  for (std::uint32_t y = 0; y < image.height; y += rows_per_piece) {
+    for (std::uint32_t x = 0; x < image.width; x += kMaxSurfaceSide) {
+      const int w = static_cast<int>(std::min<std::uint32_t>(kMaxSurfaceSide, image.width - x));
+      const int h = static_cast<int>(std::min(rows_per_piece, image.height - y));
+      auto* data = const_cast<std::uint32_t*>(image.pixels + static_cast<std::size_t>(y) * image.width + x);
+      SurfacePtr piece = surface_for(reinterpret_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, w,
+                                     h, stride_bytes, 0, 0);
+      ContextPtr cr = context_for(canvas.surface());
+      cairo_set_matrix(cr.get(), &m);
+      cairo_translate(cr.get(), x, y);
+      cairo_set_source_surface(cr.get(), piece.get(), 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+      cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_NONE);
+      if (mask) {
+        cairo_identity_matrix(cr.get());
+        paint_through_mask(cr.get(), *mask);
+      } else {
+        cairo_paint(cr.get());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Canvas::Canvas(std::uint32_t* pixels, int width, int height, std::size_t stride, std::int64_t ox,
+               std::int64_t oy, std::vector<std::uint32_t> storage)
+    : storage_(std::move(storage)),
+      pixels_(storage_.empty() ? pixels : storage_.data()),
+      width_(width),
+      height_(height),
+      stride_(stride),
+      origin_x_(ox),
+      origin_y_(oy),
+      surface_(surface_for(reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, width,
+                           height, stride * 4, ox, oy)) {}
+
+Canvas Canvas::view(std::uint32_t* pixels, int width, int height, std::size_t stride,
+                    std::int64_t origin_x, std::int64_t origin_y) {
+  return Canvas(pixels, width, height, stride, origin_x, origin_y, {});
+}
+
+Canvas Canvas::zeroed(int width, int height, std::int64_t origin_x, std::int64_t origin_y) {
+  std::vector<std::uint32_t> storage(static_cast<std::size_t>(width) * height, 0);
+  return Canvas(nullptr, width, height, static_cast<std::size_t>(width), origin_x, origin_y,
+                std::move(storage));
+}
+
+std::vector<std::uint32_t> Canvas::take_pixels() && {
+  cairo_surface_flush(surface_.get());
+  surface_.reset();
+  return std::move(storage_);
+}
+
+CoverageMask::CoverageMask(int width, int height, std::int64_t origin_x, std::int64_t origin_y)
+    : width_(width),
+      height_(height),
+      stride_(static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, width))),
+      origin_x_(origin_x),
+      origin_y_(origin_y) {
+  bytes_.assign(stride_ * static_cast<std::size_t>(height), 0);
+  surface_ = surface_for(bytes_.data(), CAIRO_FORMAT_A8, width, height, stride_, origin_x, origin_y);
+}
+
+void CoverageMask::multiply_by(const CoverageMask& outer) {
+  begin_direct();
+  outer.begin_direct();
+  for (int y = 0; y < height_; ++y) {
+    std::uint8_t* inner = row(y);
+    const std::uint8_t* other = outer.row(y);
+    for (int x = 0; x < width_; ++x) {
+      // Exactly rounded product: t = a × b + 128, (t + (t >> 8)) >> 8.
+      const std::uint32_t t = std::uint32_t{inner[x]} * other[x] + 128;
+      inner[x] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+    }
+  }
+  end_direct();
+}
+
+std::optional<cairo_matrix_t> device_matrix(const Affine& t) {
+  const auto f = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, f(t.a), f(t.b), f(t.c), f(t.d), f(t.e), f(t.f));
+  for (const double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  cairo_matrix_t inverse = m;
+  if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  for (const double v : {inverse.xx, inverse.yx, inverse.xy, inverse.yy, inverse.x0, inverse.y0}) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  return m;
+}
+
+BoundsF device_box(const BoundsF& box, const cairo_matrix_t& m) {
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const double x : {double{box.left}, double{box.right}}) {
+    for (const double y : {double{box.top}, double{box.bottom}}) {
+      double dx = x, dy = y;
+      cairo_matrix_transform_point(&m, &dx, &dy);
+      left = std::min(left, dx);
+      right = std::max(right, dx);
+      top = std::min(top, dy);
+      bottom = std::max(bottom, dy);
+    }
+  }
+  return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+          static_cast<float>(bottom)};
+}
+
+double largest_stretch(const cairo_matrix_t& m) {
+  // Square root of the larger eigenvalue of MᵀM.
+  const double p = m.xx * m.xx + m.yx * m.yx;
+  const double q = m.xy * m.xy + m.yy * m.yy;
+  const double r = m.xx * m.xy + m.yx * m.yy;
+  return std::sqrt(0.5 * (p + q) + std::sqrt(0.25 * (p - q) * (p - q) + r * r));
+}
+
+void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillRule rule,
+               const Affine& transform, const CoverageMask* mask) {
+  const auto m = device_matrix(transform);
+  if (!m) return;
+  const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
+  const BoundsF box = device_box(path.bounds, *m);
+  if (!reaches(box, 1, area)) return;
+  ContextPtr cr = context_for(canvas.surface());
+  cairo_set_matrix(cr.get(), &*m);
+  append_path(cr.get(), path);
+  cairo_set_fill_rule(cr.get(), cairo_rule(rule));
+  set_paint(cr.get(), paint);
+  if (!mask) {
+    cairo_fill(cr.get());
+    return;
+  }
+  // The path's coverage as a clip, then the colour painted through the mask.
+  cairo_clip(cr.get());
+  cairo_identity_matrix(cr.get());
+  paint_through_mask(cr.get(), *mask);
+}
+
+void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
+                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask) {
+  if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
+  const auto m = device_matrix(transform);
+  if (!m) return;
+  const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
+  const BoundsF box = device_box(path.bounds, *m);
+  const double reach = stroke_reach_factor(stroke) * stroke.width * largest_stretch(*m) + 1;
+  if (!reaches(box, reach, area)) return;
+  ContextPtr cr = context_for(canvas.surface());
+  const auto draw = [&] {
+    cairo_set_matrix(cr.get(), &*m);
+    append_path(cr.get(), path);
+    cairo_set_line_width(cr.get(), stroke.width);
+    cairo_set_miter_limit(cr.get(), stroke.miter_limit);
+    cairo_set_line_cap(cr.get(), cairo_cap(stroke.cap));
+    cairo_set_line_join(cr.get(), cairo_join(stroke.join));
+    if (!stroke.dash.empty()) {
+      cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()), 0);
+    }
+    set_paint(cr.get(), paint);
+    cairo_stroke(cr.get());
+  };
+  if (!mask) {
+    draw();
+    return;
+  }
+  // A stroke has no clip form in cairo: draw it into a group the size of its reach, then paint
+  // the group through the mask.
+  clip_to_box(cr.get(), box, reach, area);
+  cairo_push_group(cr.get());
+  draw();
+  cairo_identity_matrix(cr.get());
+  cairo_pop_group_to_source(cr.get());
+  paint_through_mask(cr.get(), *mask);
+}
+
+bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule, const Affine& transform) {
+  const auto m = device_matrix(transform);
+  if (!m) return false;
+  const DeviceRect area = area_of(mask.origin_x(), mask.origin_y(), mask.width(), mask.height());
+  if (!reaches(device_box(path.bounds, *m), 1, area)) return false;
+  ContextPtr cr = context_for(mask.surface());
+  cairo_set_matrix(cr.get(), &*m);
+  append_path(cr.get(), path);
+  cairo_set_fill_rule(cr.get(), cairo_rule(rule));
+  cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+  cairo_fill(cr.get());
+  return true;
+}
+
+void draw_raster(Canvas& canvas, const PixelImage& image, const Affine& transform,
+                 const CoverageMask* mask) {
+  if (image.width == 0 || image.height == 0) return;
+  const auto m = device_matrix(transform);
+  if (!m) return;
+  const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
+  const BoundsF source{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
+  if (!reaches(device_box(source, *m), 1, area)) return;
+  // Axis-aligned rasters (images on a plot) are sampled here in double precision, which keeps
+  // strongly enlarged images exact; cairo takes the rotated and skewed ones.
+  if (m->xy == 0 && m->yx == 0) {
+    draw_axis_aligned(canvas, image, *m, mask);
+  } else {
+    draw_transformed(canvas, image, *m, mask);
+  }
+}
+
+void composite_layer(Canvas& canvas, const Canvas& layer, float opacity) {
+  const auto coverage = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+  if (coverage == 0) return;
+  canvas.begin_direct();
+  layer.begin_direct();
+  for (int y = 0; y < canvas.height(); ++y) {
+    std::uint32_t* dst = canvas.row(y);
+    const std::uint32_t* src = layer.row(y);
+    for (int x = 0; x < canvas.width(); ++x) {
+      if (word_alpha(src[x]) != 0) blend_over(dst[x], src[x], coverage);
+    }
+  }
+  canvas.end_direct();
+}
+
+}  // namespace tarnwick::raster

@@ -1,0 +1,132 @@
+#pragma once
+// Drawing targets and the rasteriser operations the renderer uses: anti-aliased fill and stroke
+// of paths through an optional coverage mask, coverage masks filled from paths, and rasters
+// drawn onto rasters with nearest-neighbour sampling.
+//
+// Every transform handed to these operations maps scene points to device pixels of the whole
+// raster being rendered. A canvas knows which device pixel its own pixel (0, 0) is, and cairo's
+// device offset moves the drawing there by whole pixels; a band or tile therefore gets exactly
+// the pixels the same region of one large surface would get.
+//
+// Transforms are rounded to 32-bit floats before use. One that is not finite or not invertible
+// draws nothing (a cairo context given such a matrix would drop everything drawn after it).
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/scene.h"
+#include "raster/raster_path.h"
+
+namespace tarnwick::raster {
+
+// cairo's image surfaces hold at most this many pixels per side.
+inline constexpr int kMaxSurfaceSide = 32'767;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// Premultiplied ARGB32 pixels in cairo's native word order, at most kMaxSurfaceSide per side.
+class Canvas {
+ public:
+  // A view of pixels owned by the caller; stride in words.
+  static Canvas view(std::uint32_t* pixels, int width, int height, std::size_t stride,
+                     std::int64_t origin_x, std::int64_t origin_y);
+  // Owned, zeroed pixels (transparent), rows packed.
+  static Canvas zeroed(int width, int height, std::int64_t origin_x = 0, std::int64_t origin_y = 0);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::int64_t origin_x() const { return origin_x_; }
+  std::int64_t origin_y() const { return origin_y_; }
+  cairo_surface_t* surface() const { return surface_.get(); }
+
+  // Direct pixel access, between cairo operations: call begin_direct() first (it flushes cairo)
+  // and end_direct() after writing (it tells cairo the pixels changed).
+  void begin_direct() const { cairo_surface_flush(surface_.get()); }
+  void end_direct() const { cairo_surface_mark_dirty(surface_.get()); }
+  std::uint32_t* row(int y) const { return pixels_ + static_cast<std::size_t>(y) * stride_; }
+
+  // The pixels of an owned canvas, rows packed.
+  std::vector<std::uint32_t> take_pixels() &&;
+
+ private:
+  Canvas(std::uint32_t* pixels, int width, int height, std::size_t stride, std::int64_t ox,
+         std::int64_t oy, std::vector<std::uint32_t> storage);
+
+  std::vector<std::uint32_t> storage_;
+  std::uint32_t* pixels_;
+  int width_, height_;
+  std::size_t stride_;
+  std::int64_t origin_x_, origin_y_;
+  SurfacePtr surface_;
+};
+
+// One coverage byte per pixel of a canvas (0 outside, 255 inside), at the canvas's origin.
+class CoverageMask {
+ public:
+  // Zeroed: nothing inside yet.
+  CoverageMask(int width, int height, std::int64_t origin_x, std::int64_t origin_y);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::int64_t origin_x() const { return origin_x_; }
+  std::int64_t origin_y() const { return origin_y_; }
+  cairo_surface_t* surface() const { return surface_.get(); }
+  void begin_direct() const { cairo_surface_flush(surface_.get()); }
+  void end_direct() const { cairo_surface_mark_dirty(surface_.get()); }
+  std::uint8_t* row(int y) { return bytes_.data() + static_cast<std::size_t>(y) * stride_; }
+  const std::uint8_t* row(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * stride_; }
+
+  // Each byte becomes round(byte × outer / 255): nested clips multiply.
+  void multiply_by(const CoverageMask& outer);
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  int width_, height_;
+  std::size_t stride_;
+  std::int64_t origin_x_, origin_y_;
+  SurfacePtr surface_;
+};
+
+// The transform rounded to 32-bit floats as a cairo matrix; none when it is not finite or not
+// invertible.
+std::optional<cairo_matrix_t> device_matrix(const Affine& transform);
+
+// The device bounding box of a user-space box under a matrix.
+BoundsF device_box(const BoundsF& box, const cairo_matrix_t& matrix);
+
+// The largest factor by which the matrix's linear part stretches a length (its spectral norm).
+double largest_stretch(const cairo_matrix_t& matrix);
+
+void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillRule rule,
+               const Affine& transform, const CoverageMask* mask);
+void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
+                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask);
+// Fills the path's anti-aliased coverage into the mask. False when nothing of the path can reach
+// the mask (the mask is then unchanged).
+bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule, const Affine& transform);
+
+// A premultiplied raster in native words, rows packed.
+struct PixelImage {
+  const std::uint32_t* pixels = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Draws the raster under the transform (its pixel (i, j) covering the unit square at (i, j)),
+// source-over, nearest-neighbour sampling: a device pixel takes the source pixel under its
+// centre and is left alone when its centre falls outside the source.
+void draw_raster(Canvas& canvas, const PixelImage& image, const Affine& transform,
+                 const CoverageMask* mask);
+
+// Composites a layer of the canvas's size and origin onto it at an opacity in (0, 1].
+void composite_layer(Canvas& canvas, const Canvas& layer, float opacity);
+
+}  // namespace tarnwick::raster

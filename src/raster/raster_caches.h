@@ -1,0 +1,62 @@
+#pragma once
+// What a banded render prepares once and every band then reads: images resampled to their
+// device size and marker sprites. Built before the bands start, read-only while they run,
+// dropped when the render returns.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/scene.h"
+#include "raster/canvas.h"
+
+namespace tarnwick::raster {
+
+// An image at the size it is drawn: premultiplied native words, rows packed.
+struct DeviceImage {
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  PixelImage view() const { return {pixels.data(), width, height}; }
+};
+
+// One marker rasterised at one sub-pixel phase: premultiplied native words, rows packed.
+struct Sprite {
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// A marker rasterised at the 64 phases of an 8 × 8 grid of eighth-pixel offsets: sprite
+// ix + 8 × iy holds phase (ix / 8, iy / 8). Stroke sprites exist only for markers with their own
+// colours and a stroke (the fill is then tinted per marker, the stroke is not).
+struct MarkerSprites {
+  std::vector<Sprite> fill;
+  std::vector<Sprite> stroke;
+  std::uint32_t width = 0;
+  float offset_x = 0;  // from a sprite's left edge to the marker origin at phase 0
+  float offset_y = 0;
+};
+
+struct ImageCacheKey {
+  std::uint64_t buffer = 0;  // address of the image's shared pixel buffer
+  std::uint32_t width = 0;   // target size
+  std::uint32_t height = 0;
+  bool operator==(const ImageCacheKey&) const = default;
+};
+
+struct ImageCacheKeyHash {
+  std::size_t operator()(const ImageCacheKey& key) const noexcept {
+    std::uint64_t h = key.buffer * 0x9E3779B97F4A7C15ull;
+    h ^= (std::uint64_t{key.width} << 32 | key.height) + 0x7F4A7C15ull + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+struct SharedRasterCaches {
+  std::unordered_map<const MarkersNode*, MarkerSprites> marker_sprites;
+  std::unordered_map<ImageCacheKey, DeviceImage, ImageCacheKeyHash> device_images;
+};
+
+}  // namespace tarnwick::raster

@@ -1,0 +1,208 @@
+#include "raster/render_pixmap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "common/number_text.h"
+#include "common/worker_pool.h"
+#include "raster/draw_node.h"
+#include "raster/pixel_ops.h"
+#include "raster/raster_image.h"
+#include "raster/raster_markers.h"
+
+namespace tarnwick::raster {
+
+namespace {
+
+constexpr double kBandPixelThreshold = 250'000;
+constexpr std::uint64_t kBandCostThreshold = 400'000;
+
+std::uint32_t device_extent(double s, double points) {
+  const double v = std::fmax(std::round(s * points), 1.0);  // fmax ignores NaN
+  return v >= 4294967295.0 ? 0xFFFF'FFFFu : static_cast<std::uint32_t>(v);
+}
+
+// Float to unsigned 64-bit, truncating and saturating; NaN gives 0.
+std::uint64_t saturate_u64(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 18446744073709551615.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(v);
+}
+
+struct Box {
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  void add(Point p) {
+    left = std::fmin(left, p.x);
+    right = std::fmax(right, p.x);
+    top = std::fmin(top, p.y);
+    bottom = std::fmax(bottom, p.y);
+  }
+  // The box of the four corners mapped by t.
+  Box mapped(const Affine& t) const {
+    Box out;
+    for (const double x : {left, right}) {
+      for (const double y : {top, bottom}) out.add(t.apply({x, y}));
+    }
+    return out;
+  }
+  double width() const { return right - left; }
+  double height() const { return bottom - top; }
+};
+
+Box box_of_points(const Path& path) {
+  Box box;
+  for (const PathElement& e : path) {
+    for (int k = 0; k < e.point_count(); ++k) box.add(e.points[static_cast<std::size_t>(k)]);
+  }
+  return box;
+}
+
+std::uint64_t node_cost(const SceneNode& node, const Affine& t) {
+  return std::visit(
+      [&](const auto& n) -> std::uint64_t {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, PathNode>) {
+          if (n.path.empty()) return 0;
+          const double h = box_of_points(n.path).mapped(t).height();
+          return std::uint64_t{n.path.size()} * saturate_u64(std::fmax(1.0, h));
+        } else if constexpr (std::is_same_v<T, TextNode>) {
+          std::uint64_t sum = 0;
+          for (const ShapedRun& run : n.runs) {
+            sum += std::uint64_t{run.glyphs.size()} * saturate_u64(std::fmax(1.0, std::fabs(t.d) * run.size));
+          }
+          return sum;
+        } else if constexpr (std::is_same_v<T, ImageNode>) {
+          Box rect;
+          rect.add({n.x0, n.y0});
+          rect.add({n.x1, n.y1});
+          const Box device = rect.mapped(t);
+          return saturate_u64(std::fmax(0.0, device.width() * device.height())) / 32;
+        } else if constexpr (std::is_same_v<T, MarkersNode>) {
+          Box box = box_of_points(n.template_path);
+          if (n.template_path.empty()) box = Box{0, 0, 0, 0};
+          const Box device = box.mapped(t);
+          return std::uint64_t{n.positions.size()} *
+                 saturate_u64(std::fmax(1.0, device.width()) * std::fmax(1.0, device.height()));
+        } else {
+          return estimate_render_cost(n.children, t.then_after(n.transform));
+        }
+      },
+      static_cast<const SceneNode::variant&>(node));
+}
+
+std::string oversize_message(std::uint32_t width, std::uint32_t height, double bytes) {
+  std::string message = "raster would be " + std::to_string(width) + " x " + std::to_string(height) + " px (";
+  append_fixed(message, bytes / 1e9, 1);
+  message += " GB, limit ";
+  append_shortest(message, kRasterByteLimit / 1e9);
+  message += " GB); reduce the figure size or the dpi";
+  return message;
+}
+
+std::string unallocatable_message(std::uint32_t width, std::uint32_t height) {
+  return "cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) + " px raster";
+}
+
+// Draws one band: background, then every root node. cairo surfaces are limited in size and
+// address their rows with int arithmetic, so a band wider or taller than that is drawn in tiles;
+// each tile is a canvas at its own device origin, which leaves the pixels exactly as one surface
+// would have drawn them.
+void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint32_t width,
+                 std::uint32_t rows_per_band, const Affine& base, const std::vector<SceneNode>& root,
+                 bool transparent, const SharedRasterCaches* caches) {
+  const std::size_t row_bytes = std::size_t{width} * 4;
+  const std::size_t rows = band.size() / row_bytes;
+  const std::int64_t first_row = static_cast<std::int64_t>(band_index) * rows_per_band;
+  // Both backgrounds (opaque white, transparent black) are one byte value repeated.
+  std::memset(band.data(), transparent ? 0 : 255, band.size());
+  auto* words = reinterpret_cast<std::uint32_t*>(band.data());
+  const std::size_t tile_rows = std::clamp<std::size_t>(INT_MAX / row_bytes, 1, kMaxSurfaceSide);
+  for (std::size_t y = 0; y < rows; y += tile_rows) {
+    for (std::size_t x = 0; x < width; x += kMaxSurfaceSide) {
+      Canvas canvas = Canvas::view(words + y * width + x,
+                                   static_cast<int>(std::min<std::size_t>(kMaxSurfaceSide, width - x)),
+                                   static_cast<int>(std::min(tile_rows, rows - y)), width,
+                                   static_cast<std::int64_t>(x), first_row + static_cast<std::int64_t>(y));
+      for (const SceneNode& node : root) draw_node_raster(canvas, node, base, nullptr, caches);
+    }
+  }
+  words_to_rgba_bytes(band);
+}
+
+}  // namespace
+
+std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Affine& transform) {
+  std::uint64_t sum = 0;
+  for (const SceneNode& node : nodes) sum += node_cost(node, transform);
+  return sum;
+}
+
+void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& t, SharedRasterCaches& caches) {
+  for (const SceneNode& node : nodes) {
+    if (const auto* image = std::get_if<ImageNode>(&node)) {
+      const PixelSize size = device_image_size(*image, t);
+      if (auto device = resample_for_device(image->image, size.width, size.height)) {
+        const ImageCacheKey key{reinterpret_cast<std::uintptr_t>(image->image.pixels.get()), size.width,
+                                size.height};
+        caches.device_images.insert_or_assign(key, std::move(*device));
+      }
+    } else if (const auto* markers = std::get_if<MarkersNode>(&node)) {
+      if (auto sprites = sprites_for_node(*markers, t)) {
+        caches.marker_sprites.insert_or_assign(markers, std::move(*sprites));
+      }
+    } else if (const auto* group = std::get_if<GroupNode>(&node)) {
+      prepare_shared_caches(group->children, t.then_after(group->transform), caches);
+    }
+  }
+}
+
+BandPlan plan_bands(std::uint32_t width, std::uint32_t height, std::uint64_t cost) {
+  const std::uint32_t candidate = (height + kMaxBandRows - 1) / kMaxBandRows;
+  const double pixels = static_cast<double>(width) * height;
+  if (pixels < kBandPixelThreshold || cost < kBandCostThreshold || candidate <= 1) return {1, height};
+  // ceil(height / bands) keeps every band at most 32 rows and the bands balanced.
+  return {candidate, (height + candidate - 1) / candidate};
+}
+
+void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double scale,
+                  bool transparent, BandPlan plan) {
+  const Affine base{scale, 0, 0, scale, 0, 0};
+  std::optional<SharedRasterCaches> caches;
+  if (plan.bands > 1) {
+    caches.emplace();
+    prepare_shared_caches(root, base, *caches);
+  }
+  const SharedRasterCaches* shared = caches ? &*caches : nullptr;
+  const std::size_t band_bytes = std::size_t{plan.rows_per_band} * raster.width * 4;
+  pool::for_each_chunk(raster.pixels(), band_bytes, [&](std::size_t index, std::span<std::uint8_t> band) {
+    render_band(band, index, raster.width, plan.rows_per_band, base, root, transparent, shared);
+  });
+}
+
+Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double width_pt,
+                                 double height_pt, bool transparent, double scale) {
+  const double s = scale > 0 && std::isfinite(scale) ? scale : 1.0;
+  const std::uint32_t width = device_extent(s, width_pt);
+  const std::uint32_t height = device_extent(s, height_pt);
+  const double bytes = static_cast<double>(width) * static_cast<double>(height) * 4.0;
+  if (bytes > kRasterByteLimit) return Error::value(oversize_message(width, height, bytes));
+  if (width >= kMaxRasterWidth) return Error::value(unallocatable_message(width, height));
+
+  RgbaRaster raster;
+  raster.width = width;
+  raster.height = height;
+  // Left uninitialised: every band writes its background first.
+  raster.bytes.reset(new (std::nothrow) std::uint8_t[raster.size()]);
+  if (!raster.bytes) return Error::value(unallocatable_message(width, height));
+
+  const BandPlan plan = plan_bands(width, height, estimate_render_cost(root, Affine{s, 0, 0, s, 0, 0}));
+  render_bands(raster, root, s, transparent, plan);
+  return raster;
+}
+
+}  // namespace tarnwick::raster

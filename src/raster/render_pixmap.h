@@ -1,0 +1,56 @@
+#pragma once
+// The entry into the raster back end: a scene's root list rendered to one premultiplied RGBA
+// raster at a scale in device pixels per point. Large, expensive scenes are split into row bands
+// of at most 32 rows drawn in parallel on the worker pool, after the images and marker sprites
+// every band needs have been prepared once.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "common/error.h"
+#include "core/scene.h"
+#include "raster/raster_caches.h"
+
+namespace tarnwick::raster {
+
+// Premultiplied RGBA bytes (R, G, B, A), rows top to bottom.
+struct RgbaRaster {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  std::size_t size() const { return std::size_t{width} * height * 4; }
+  std::span<std::uint8_t> pixels() { return {bytes.get(), size()}; }
+  std::span<const std::uint8_t> pixels() const { return {bytes.get(), size()}; }
+};
+
+// The module's limit on one raster, in bytes.
+inline constexpr double kRasterByteLimit = 4e9;
+inline constexpr std::uint32_t kMaxBandRows = 32;
+
+// ValueError when the raster would pass the byte limit or be too wide to draw, or when its
+// buffer cannot be allocated; both are decided before anything is drawn.
+Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double width_pt,
+                                 double height_pt, bool transparent, double scale);
+
+// A rough work estimate (wrapping 64-bit sums), used only to decide on banding.
+std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Affine& transform);
+
+void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& transform,
+                           SharedRasterCaches& caches);
+
+// How a render is split: one band, or bands of `rows_per_band` rows (the last may be shorter).
+struct BandPlan {
+  std::uint32_t bands = 1;
+  std::uint32_t rows_per_band = 0;
+};
+BandPlan plan_bands(std::uint32_t width, std::uint32_t height, std::uint64_t cost);
+
+// Draws a render with a given band plan (the plan render_pixmap would choose, or another one for
+// comparison); the raster must be allocated. Caches are built when there is more than one band.
+void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double scale,
+                  bool transparent, BandPlan plan);
+
+}  // namespace tarnwick::raster
