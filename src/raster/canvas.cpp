@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "raster/pixel_ops.h"
 
@@ -65,11 +64,9 @@ void clip_to_box(cairo_t* cr, const BoundsF& box, double margin, const DeviceRec
   cairo_clip(cr);
 }
 
-// Paints the current source through the mask, which lines up with the canvas.
-void paint_through_mask(cairo_t* cr, const CoverageMask& mask) {
-  cairo_mask_surface(cr, mask.surface(), static_cast<double>(mask.origin_x()),
-                     static_cast<double>(mask.origin_y()));
-}
+// Paints the current source through the mask, which lines up with the canvas: its device
+// offset already places it at its origin in whole-raster space.
+void paint_through_mask(cairo_t* cr, const CoverageMask& mask) { cairo_mask_surface(cr, mask.surface(), 0, 0); }
 
 cairo_fill_rule_t cairo_rule(FillRule rule) {
   return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
@@ -134,34 +131,37 @@ void draw_axis_aligned(Canvas& canvas, const PixelImage& image, const cairo_matr
   canvas.end_direct();
 }
 
-// Rotated or skewed rasters go to cairo, in pieces that fit its surface size and its int
-// arithmetic on row offsets.
+// Rotated or skewed rasters: every device pixel centre inside the raster's device box is mapped
+// back to the source on its own, from whole-raster coordinates, so that bands and tiles agree.
 void draw_transformed(Canvas& canvas, const PixelImage& image, const cairo_matrix_t& m,
-                      const CoverageMask* mask) {
-  const std::size_t stride_bytes = static_cast<std::size_t>(image.width) * 4;
-  const std::uint32_t rows_per_piece = static_cast<std::uint32_t>(std::clamp<std::size_t>(
-      std::numeric_limits<int>::max() / stride_bytes, 1, kMaxSurfaceSide));
-  for (std::uint32_t y = 0; y < image.height; y += rows_per_piece) {
-    for (std::uint32_t x = 0; x < image.width; x += kMaxSurfaceSide) {
-      const int w = static_cast<int>(std::min<std::uint32_t>(kMaxSurfaceSide, image.width - x));
-      const int h = static_cast<int>(std::min(rows_per_piece, image.height - y));
-      auto* data = const_cast<std::uint32_t*>(image.pixels + static_cast<std::size_t>(y) * image.width + x);
-      SurfacePtr piece = surface_for(reinterpret_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, w,
-                                     h, stride_bytes, 0, 0);
-      ContextPtr cr = context_for(canvas.surface());
-      cairo_set_matrix(cr.get(), &m);
-      cairo_translate(cr.get(), x, y);
-      cairo_set_source_surface(cr.get(), piece.get(), 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
-      cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_NONE);
-      if (mask) {
-        cairo_identity_matrix(cr.get());
-        paint_through_mask(cr.get(), *mask);
-      } else {
-        cairo_paint(cr.get());
-      }
+                      const BoundsF& box, const CoverageMask* mask) {
+  cairo_matrix_t inv = m;
+  cairo_matrix_invert(&inv);
+  const std::int64_t ox = canvas.origin_x(), oy = canvas.origin_y();
+  const int x_begin = static_cast<int>(std::clamp<double>(std::floor(box.left) - ox - 1, 0, canvas.width()));
+  const int x_end = static_cast<int>(std::clamp<double>(std::ceil(box.right) - ox + 1, 0, canvas.width()));
+  const int y_begin = static_cast<int>(std::clamp<double>(std::floor(box.top) - oy - 1, 0, canvas.height()));
+  const int y_end = static_cast<int>(std::clamp<double>(std::ceil(box.bottom) - oy + 1, 0, canvas.height()));
+  const double w = image.width, h = image.height;
+  canvas.begin_direct();
+  if (mask) mask->begin_direct();
+  for (int y = y_begin; y < y_end; ++y) {
+    const double dy = static_cast<double>(oy + y) + 0.5;
+    std::uint32_t* dst = canvas.row(y);
+    const std::uint8_t* coverage = mask ? mask->row(y) : nullptr;
+    for (int x = x_begin; x < x_end; ++x) {
+      const double dx = static_cast<double>(ox + x) + 0.5;
+      const double u = inv.xx * dx + inv.xy * dy + inv.x0;
+      const double v = inv.yx * dx + inv.yy * dy + inv.y0;
+      if (!(u >= 0 && u < w && v >= 0 && v < h)) continue;
+      const std::uint32_t s =
+          image.pixels[static_cast<std::size_t>(v) * image.width + static_cast<std::size_t>(u)];
+      const std::uint32_t c = coverage ? coverage[x] : 255;
+      if (word_alpha(s) == 0 || c == 0) continue;
+      blend_over(dst[x], s, c);
     }
   }
+  canvas.end_direct();
 }
 
 }  // namespace
@@ -339,13 +339,14 @@ void draw_raster(Canvas& canvas, const PixelImage& image, const Affine& transfor
   if (!m) return;
   const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
   const BoundsF source{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
-  if (!reaches(device_box(source, *m), 1, area)) return;
-  // Axis-aligned rasters (images on a plot) are sampled here in double precision, which keeps
-  // strongly enlarged images exact; cairo takes the rotated and skewed ones.
+  const BoundsF box = device_box(source, *m);
+  if (!reaches(box, 1, area)) return;
+  // Sampled here rather than by cairo: in double precision (cairo's fixed-point image transforms
+  // lose pixels on strongly enlarged images) and from whole-raster coordinates.
   if (m->xy == 0 && m->yx == 0) {
     draw_axis_aligned(canvas, image, *m, mask);
   } else {
-    draw_transformed(canvas, image, *m, mask);
+    draw_transformed(canvas, image, *m, box, mask);
   }
 }
 

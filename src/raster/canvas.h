@@ -24,15 +24,16 @@
 
 namespace tarnwick::raster {
 
-// cairo's image surfaces hold at most this many pixels per side.
-inline constexpr int kMaxSurfaceSide = 32'767;
+// The largest canvas side the renderer uses. cairo's image surfaces allow 32,767 pixels, but
+// geometry reaching past the edge of a surface that wide is lost (pixman's 16.16 fixed point).
+inline constexpr int kMaxCanvasSide = 16'384;
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-// Premultiplied ARGB32 pixels in cairo's native word order, at most kMaxSurfaceSide per side.
+// Premultiplied ARGB32 pixels in cairo's native word order, at most kMaxCanvasSide per side.
 class Canvas {
  public:
   // A view of pixels owned by the caller; stride in words.

@@ -1,9 +1,9 @@
 #include "raster/render_pixmap.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -21,6 +21,8 @@ namespace {
 
 constexpr double kBandPixelThreshold = 250'000;
 constexpr std::uint64_t kBandCostThreshold = 400'000;
+
+double valid_scale(double scale) { return scale > 0 && std::isfinite(scale) ? scale : 1.0; }
 
 std::uint32_t device_extent(double s, double points) {
   const double v = std::fmax(std::round(s * points), 1.0);  // fmax ignores NaN
@@ -108,10 +110,13 @@ std::string unallocatable_message(std::uint32_t width, std::uint32_t height) {
   return "cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) + " px raster";
 }
 
-// Draws one band: background, then every root node. cairo surfaces are limited in size and
-// address their rows with int arithmetic, so a band wider or taller than that is drawn in tiles;
-// each tile is a canvas at its own device origin, which leaves the pixels exactly as one surface
-// would have drawn them.
+// Draws one band: background, then every root node, then the conversion to RGBA bytes. A band
+// larger than a canvas is drawn in place in tiles, each a canvas at its own device origin. cairo
+// addresses rows with int arithmetic, so a tile also keeps rows × row bytes within an int.
+//
+// Tiles stacked vertically give exactly the pixels of one surface (as bands do). At a vertical
+// seam, in rasters wider than a canvas, cairo's cut of the geometry at the surface edge can move
+// the anti-aliased coverage of a few pixels of the rows it crosses by a few levels.
 void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint32_t width,
                  std::uint32_t rows_per_band, const Affine& base, const std::vector<SceneNode>& root,
                  bool transparent, const SharedRasterCaches* caches) {
@@ -121,11 +126,12 @@ void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint
   // Both backgrounds (opaque white, transparent black) are one byte value repeated.
   std::memset(band.data(), transparent ? 0 : 255, band.size());
   auto* words = reinterpret_cast<std::uint32_t*>(band.data());
-  const std::size_t tile_rows = std::clamp<std::size_t>(INT_MAX / row_bytes, 1, kMaxSurfaceSide);
+  const std::size_t tile_rows =
+      std::clamp<std::size_t>(std::numeric_limits<int>::max() / row_bytes, 1, kMaxCanvasSide);
   for (std::size_t y = 0; y < rows; y += tile_rows) {
-    for (std::size_t x = 0; x < width; x += kMaxSurfaceSide) {
+    for (std::size_t x = 0; x < width; x += kMaxCanvasSide) {
       Canvas canvas = Canvas::view(words + y * width + x,
-                                   static_cast<int>(std::min<std::size_t>(kMaxSurfaceSide, width - x)),
+                                   static_cast<int>(std::min<std::size_t>(kMaxCanvasSide, width - x)),
                                    static_cast<int>(std::min(tile_rows, rows - y)), width,
                                    static_cast<std::int64_t>(x), first_row + static_cast<std::int64_t>(y));
       for (const SceneNode& node : root) draw_node_raster(canvas, node, base, nullptr, caches);
@@ -184,23 +190,32 @@ void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double
   });
 }
 
+PixelSize raster_device_size(double width_pt, double height_pt, double scale) {
+  const double s = valid_scale(scale);
+  return {device_extent(s, width_pt), device_extent(s, height_pt)};
+}
+
+std::optional<Error> check_raster_size(PixelSize size) {
+  const double bytes = static_cast<double>(size.width) * static_cast<double>(size.height) * 4.0;
+  if (bytes > kRasterByteLimit) return Error::value(oversize_message(size.width, size.height, bytes));
+  if (size.width >= kMaxRasterWidth) return Error::value(unallocatable_message(size.width, size.height));
+  return std::nullopt;
+}
+
 Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double width_pt,
                                  double height_pt, bool transparent, double scale) {
-  const double s = scale > 0 && std::isfinite(scale) ? scale : 1.0;
-  const std::uint32_t width = device_extent(s, width_pt);
-  const std::uint32_t height = device_extent(s, height_pt);
-  const double bytes = static_cast<double>(width) * static_cast<double>(height) * 4.0;
-  if (bytes > kRasterByteLimit) return Error::value(oversize_message(width, height, bytes));
-  if (width >= kMaxRasterWidth) return Error::value(unallocatable_message(width, height));
+  const double s = valid_scale(scale);
+  const PixelSize size = raster_device_size(width_pt, height_pt, s);
+  if (auto error = check_raster_size(size)) return std::move(*error);
 
   RgbaRaster raster;
-  raster.width = width;
-  raster.height = height;
+  raster.width = size.width;
+  raster.height = size.height;
   // Left uninitialised: every band writes its background first.
   raster.bytes.reset(new (std::nothrow) std::uint8_t[raster.size()]);
-  if (!raster.bytes) return Error::value(unallocatable_message(width, height));
+  if (!raster.bytes) return Error::value(unallocatable_message(size.width, size.height));
 
-  const BandPlan plan = plan_bands(width, height, estimate_render_cost(root, Affine{s, 0, 0, s, 0, 0}));
+  const BandPlan plan = plan_bands(size.width, size.height, estimate_render_cost(root, Affine{s, 0, 0, s, 0, 0}));
   render_bands(raster, root, s, transparent, plan);
   return raster;
 }

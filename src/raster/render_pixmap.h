@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "common/error.h"
+#include "core/embedded_raster_size.h"
 #include "core/scene.h"
 #include "raster/raster_caches.h"
 
@@ -29,6 +31,13 @@ struct RgbaRaster {
 // The module's limit on one raster, in bytes.
 inline constexpr double kRasterByteLimit = 4e9;
 inline constexpr std::uint32_t kMaxBandRows = 32;
+
+// The device size of a scene: max(round(scale × size), 1) per axis (NaN gives 1), saturating
+// to 32 bits; a scale that is not positive and finite counts as 1.
+PixelSize raster_device_size(double width_pt, double height_pt, double scale);
+
+// The two size errors: past the byte limit, or too wide for the rasteriser.
+std::optional<Error> check_raster_size(PixelSize size);
 
 // ValueError when the raster would pass the byte limit or be too wide to draw, or when its
 // buffer cannot be allocated; both are decided before anything is drawn.
