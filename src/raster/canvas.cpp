@@ -14,6 +14,26 @@ struct ContextDeleter {
 };
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
+// Geometry within this distance of the raster reaches cairo unchanged. It keeps every device
+// coordinate cairo sees far inside its fixed-point range (about ±8.4 million pixels from the
+// surface), and a stroke cut at the window's edge ends far outside the raster.
+constexpr double kWindowMargin = 1 << 20;
+// Rasters up to this size share one window, so that every band and tile cuts a path alike.
+constexpr double kSharedWindowSide = 1 << 21;
+
+DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, int height, PixelSize raster) {
+  if (raster.width <= kSharedWindowSide && raster.height <= kSharedWindowSide) {
+    return {-kWindowMargin, -kWindowMargin, raster.width + kWindowMargin, raster.height + kWindowMargin};
+  }
+  return {static_cast<double>(ox) - kWindowMargin, static_cast<double>(oy) - kWindowMargin,
+          static_cast<double>(ox) + width + kWindowMargin, static_cast<double>(oy) + height + kWindowMargin};
+}
+
+bool within(const BoundsF& box, double margin, const DeviceWindow& w) {
+  return box.left - margin >= w.left && box.right + margin <= w.right && box.top - margin >= w.top &&
+         box.bottom + margin <= w.bottom;
+}
+
 // One cairo context per operation, so that no state (or error state) carries over.
 ContextPtr context_for(cairo_surface_t* surface) { return ContextPtr(cairo_create(surface)); }
 
@@ -167,7 +187,7 @@ void draw_transformed(Canvas& canvas, const PixelImage& image, const cairo_matri
 }  // namespace
 
 Canvas::Canvas(std::uint32_t* pixels, int width, int height, std::size_t stride, std::int64_t ox,
-               std::int64_t oy, std::vector<std::uint32_t> storage)
+               std::int64_t oy, const DeviceWindow& window, std::vector<std::uint32_t> storage)
     : storage_(std::move(storage)),
       pixels_(storage_.empty() ? pixels : storage_.data()),
       width_(width),
@@ -175,18 +195,27 @@ Canvas::Canvas(std::uint32_t* pixels, int width, int height, std::size_t stride,
       stride_(stride),
       origin_x_(ox),
       origin_y_(oy),
+      window_(window),
       surface_(surface_for(reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, width,
                            height, stride * 4, ox, oy)) {}
 
 Canvas Canvas::view(std::uint32_t* pixels, int width, int height, std::size_t stride,
-                    std::int64_t origin_x, std::int64_t origin_y) {
-  return Canvas(pixels, width, height, stride, origin_x, origin_y, {});
+                    std::int64_t origin_x, std::int64_t origin_y, PixelSize raster) {
+  return Canvas(pixels, width, height, stride, origin_x, origin_y,
+                geometry_window_for(origin_x, origin_y, width, height, raster), {});
 }
 
-Canvas Canvas::zeroed(int width, int height, std::int64_t origin_x, std::int64_t origin_y) {
+Canvas Canvas::zeroed(int width, int height) {
   std::vector<std::uint32_t> storage(static_cast<std::size_t>(width) * height, 0);
-  return Canvas(nullptr, width, height, static_cast<std::size_t>(width), origin_x, origin_y,
-                std::move(storage));
+  const PixelSize own{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  return Canvas(nullptr, width, height, static_cast<std::size_t>(width), 0, 0,
+                geometry_window_for(0, 0, width, height, own), std::move(storage));
+}
+
+Canvas Canvas::layer_for(const Canvas& canvas) {
+  std::vector<std::uint32_t> storage(static_cast<std::size_t>(canvas.width_) * canvas.height_, 0);
+  return Canvas(nullptr, canvas.width_, canvas.height_, static_cast<std::size_t>(canvas.width_),
+                canvas.origin_x_, canvas.origin_y_, canvas.window_, std::move(storage));
 }
 
 std::vector<std::uint32_t> Canvas::take_pixels() && {
@@ -195,14 +224,15 @@ std::vector<std::uint32_t> Canvas::take_pixels() && {
   return std::move(storage_);
 }
 
-CoverageMask::CoverageMask(int width, int height, std::int64_t origin_x, std::int64_t origin_y)
-    : width_(width),
-      height_(height),
-      stride_(static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, width))),
-      origin_x_(origin_x),
-      origin_y_(origin_y) {
-  bytes_.assign(stride_ * static_cast<std::size_t>(height), 0);
-  surface_ = surface_for(bytes_.data(), CAIRO_FORMAT_A8, width, height, stride_, origin_x, origin_y);
+CoverageMask::CoverageMask(const Canvas& canvas)
+    : width_(canvas.width()),
+      height_(canvas.height()),
+      stride_(static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, width_))),
+      origin_x_(canvas.origin_x()),
+      origin_y_(canvas.origin_y()),
+      window_(canvas.geometry_window()) {
+  bytes_.assign(stride_ * static_cast<std::size_t>(height_), 0);
+  surface_ = surface_for(bytes_.data(), CAIRO_FORMAT_A8, width_, height_, stride_, origin_x_, origin_y_);
 }
 
 void CoverageMask::multiply_by(const CoverageMask& outer) {
@@ -266,9 +296,16 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
   const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
   const BoundsF box = device_box(path.bounds, *m);
   if (!reaches(box, 1, area)) return;
+  std::optional<RasterPath> cut;
+  const RasterPath* drawn = &path;
+  if (!within(box, 1, canvas.geometry_window())) {
+    cut = clip_fill_to_window(path, *m, canvas.geometry_window());
+    if (!cut) return;
+    drawn = &*cut;
+  }
   ContextPtr cr = context_for(canvas.surface());
   cairo_set_matrix(cr.get(), &*m);
-  append_path(cr.get(), path);
+  append_path(cr.get(), *drawn);
   cairo_set_fill_rule(cr.get(), cairo_rule(rule));
   set_paint(cr.get(), paint);
   if (!mask) {
@@ -281,25 +318,21 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
   paint_through_mask(cr.get(), *mask);
 }
 
-void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
-                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask) {
-  if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
-  const auto m = device_matrix(transform);
-  if (!m) return;
-  const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
-  const BoundsF box = device_box(path.bounds, *m);
-  const double reach = stroke_reach_factor(stroke) * stroke.width * largest_stretch(*m) + 1;
-  if (!reaches(box, reach, area)) return;
+namespace {
+
+void stroke_once(Canvas& canvas, const RasterPath& path, const Paint& paint, const RasterStroke& stroke,
+                 const cairo_matrix_t& m, double dash_offset, const BoundsF& box, double reach,
+                 const CoverageMask* mask) {
   ContextPtr cr = context_for(canvas.surface());
   const auto draw = [&] {
-    cairo_set_matrix(cr.get(), &*m);
+    cairo_set_matrix(cr.get(), &m);
     append_path(cr.get(), path);
     cairo_set_line_width(cr.get(), stroke.width);
     cairo_set_miter_limit(cr.get(), stroke.miter_limit);
     cairo_set_line_cap(cr.get(), cairo_cap(stroke.cap));
     cairo_set_line_join(cr.get(), cairo_join(stroke.join));
     if (!stroke.dash.empty()) {
-      cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()), 0);
+      cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()), dash_offset);
     }
     set_paint(cr.get(), paint);
     cairo_stroke(cr.get());
@@ -310,7 +343,8 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   }
   // A stroke has no clip form in cairo: draw it into a group the size of its reach, then paint
   // the group through the mask.
-  clip_to_box(cr.get(), box, reach, area);
+  clip_to_box(cr.get(), box, reach,
+              area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height()));
   cairo_push_group(cr.get());
   draw();
   cairo_identity_matrix(cr.get());
@@ -318,14 +352,51 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   paint_through_mask(cr.get(), *mask);
 }
 
+}  // namespace
+
+void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
+                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask) {
+  if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
+  const auto m = device_matrix(transform);
+  if (!m) return;
+  const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
+  const BoundsF box = device_box(path.bounds, *m);
+  const double reach = stroke_reach_factor(stroke) * stroke.width * largest_stretch(*m) + 1;
+  if (!reaches(box, reach, area)) return;
+  if (within(box, reach, canvas.geometry_window())) {
+    stroke_once(canvas, path, paint, stroke, *m, 0, box, reach, mask);
+    return;
+  }
+  std::vector<StrokePiece> pieces = clip_stroke_to_window(path, *m, canvas.geometry_window());
+  if (stroke.dash.empty()) {
+    // One stroke for all pieces, so that where they overlap the colour is laid down once.
+    RasterPath joined{{}, box};
+    for (const StrokePiece& piece : pieces) joined.data.insert(joined.data.end(), piece.path.data.begin(), piece.path.data.end());
+    if (!joined.data.empty()) stroke_once(canvas, joined, paint, stroke, *m, 0, box, reach, mask);
+    return;
+  }
+  // Each piece keeps the dash phase it has in the whole path.
+  for (const StrokePiece& piece : pieces) {
+    stroke_once(canvas, piece.path, paint, stroke, *m, piece.dash_offset, box, reach, mask);
+  }
+}
+
 bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule, const Affine& transform) {
   const auto m = device_matrix(transform);
   if (!m) return false;
   const DeviceRect area = area_of(mask.origin_x(), mask.origin_y(), mask.width(), mask.height());
-  if (!reaches(device_box(path.bounds, *m), 1, area)) return false;
+  const BoundsF box = device_box(path.bounds, *m);
+  if (!reaches(box, 1, area)) return false;
+  std::optional<RasterPath> cut;
+  const RasterPath* drawn = &path;
+  if (!within(box, 1, mask.geometry_window())) {
+    cut = clip_fill_to_window(path, *m, mask.geometry_window());
+    if (!cut) return false;
+    drawn = &*cut;
+  }
   ContextPtr cr = context_for(mask.surface());
   cairo_set_matrix(cr.get(), &*m);
-  append_path(cr.get(), path);
+  append_path(cr.get(), *drawn);
   cairo_set_fill_rule(cr.get(), cairo_rule(rule));
   cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
   cairo_fill(cr.get());

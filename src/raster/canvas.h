@@ -18,9 +18,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/embedded_raster_size.h"
 #include "core/geometry.h"
 #include "core/scene.h"
 #include "raster/raster_path.h"
+#include "raster/window_clip.h"
 
 namespace tarnwick::raster {
 
@@ -36,16 +38,20 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 // Premultiplied ARGB32 pixels in cairo's native word order, at most kMaxCanvasSide per side.
 class Canvas {
  public:
-  // A view of pixels owned by the caller; stride in words.
+  // A view of pixels owned by the caller, a part of a raster of the given size; stride in words.
   static Canvas view(std::uint32_t* pixels, int width, int height, std::size_t stride,
-                     std::int64_t origin_x, std::int64_t origin_y);
-  // Owned, zeroed pixels (transparent), rows packed.
-  static Canvas zeroed(int width, int height, std::int64_t origin_x = 0, std::int64_t origin_y = 0);
+                     std::int64_t origin_x, std::int64_t origin_y, PixelSize raster);
+  // Owned, zeroed (transparent) pixels, rows packed: a raster of its own.
+  static Canvas zeroed(int width, int height);
+  // Owned, zeroed pixels with the size and place of another canvas (an opacity layer).
+  static Canvas layer_for(const Canvas& canvas);
 
   int width() const { return width_; }
   int height() const { return height_; }
   std::int64_t origin_x() const { return origin_x_; }
   std::int64_t origin_y() const { return origin_y_; }
+  // Geometry that stays inside this window reaches cairo as it is; the rest is cut to it.
+  const DeviceWindow& geometry_window() const { return window_; }
   cairo_surface_t* surface() const { return surface_.get(); }
 
   // Direct pixel access, between cairo operations: call begin_direct() first (it flushes cairo)
@@ -59,13 +65,14 @@ class Canvas {
 
  private:
   Canvas(std::uint32_t* pixels, int width, int height, std::size_t stride, std::int64_t ox,
-         std::int64_t oy, std::vector<std::uint32_t> storage);
+         std::int64_t oy, const DeviceWindow& window, std::vector<std::uint32_t> storage);
 
   std::vector<std::uint32_t> storage_;
   std::uint32_t* pixels_;
   int width_, height_;
   std::size_t stride_;
   std::int64_t origin_x_, origin_y_;
+  DeviceWindow window_;
   SurfacePtr surface_;
 };
 
@@ -73,12 +80,13 @@ class Canvas {
 class CoverageMask {
  public:
   // Zeroed: nothing inside yet.
-  CoverageMask(int width, int height, std::int64_t origin_x, std::int64_t origin_y);
+  explicit CoverageMask(const Canvas& canvas);
 
   int width() const { return width_; }
   int height() const { return height_; }
   std::int64_t origin_x() const { return origin_x_; }
   std::int64_t origin_y() const { return origin_y_; }
+  const DeviceWindow& geometry_window() const { return window_; }
   cairo_surface_t* surface() const { return surface_.get(); }
   void begin_direct() const { cairo_surface_flush(surface_.get()); }
   void end_direct() const { cairo_surface_mark_dirty(surface_.get()); }
@@ -93,6 +101,7 @@ class CoverageMask {
   int width_, height_;
   std::size_t stride_;
   std::int64_t origin_x_, origin_y_;
+  DeviceWindow window_;
   SurfacePtr surface_;
 };
 

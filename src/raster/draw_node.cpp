@@ -34,7 +34,7 @@ void draw_group(Canvas& canvas, const GroupNode& group, const Affine& transform,
   const CoverageMask* children_mask = mask;
   if (group.clip) {
     if (const auto path = raster_path_from_elements(group.clip->path)) {
-      clip.emplace(canvas.width(), canvas.height(), canvas.origin_x(), canvas.origin_y());
+      clip.emplace(canvas);
       // A clip that covers nothing of this canvas hides every child.
       if (!fill_coverage(*clip, *path, group.clip->fill_rule, composed)) return;
       if (mask) clip->multiply_by(*mask);
@@ -44,7 +44,7 @@ void draw_group(Canvas& canvas, const GroupNode& group, const Affine& transform,
   // NaN and opacities of 1 or more draw directly; at 0 or below nothing would show.
   if (group.opacity < 1.0f) {
     if (!(group.opacity > 0.0f)) return;
-    Canvas layer = Canvas::zeroed(canvas.width(), canvas.height(), canvas.origin_x(), canvas.origin_y());
+    Canvas layer = Canvas::layer_for(canvas);
     draw_children(layer, group, composed, children_mask, caches);
     composite_layer(canvas, layer, group.opacity);
   } else {

@@ -118,7 +118,7 @@ std::string unallocatable_message(std::uint32_t width, std::uint32_t height) {
 // seam, in rasters wider than a canvas, cairo's cut of the geometry at the surface edge can move
 // the anti-aliased coverage of a few pixels of the rows it crosses by a few levels.
 void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint32_t width,
-                 std::uint32_t rows_per_band, const Affine& base, const std::vector<SceneNode>& root,
+                 std::uint32_t raster_height, std::uint32_t rows_per_band, const Affine& base, const std::vector<SceneNode>& root,
                  bool transparent, const SharedRasterCaches* caches) {
   const std::size_t row_bytes = std::size_t{width} * 4;
   const std::size_t rows = band.size() / row_bytes;
@@ -133,7 +133,8 @@ void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint
       Canvas canvas = Canvas::view(words + y * width + x,
                                    static_cast<int>(std::min<std::size_t>(kMaxCanvasSide, width - x)),
                                    static_cast<int>(std::min(tile_rows, rows - y)), width,
-                                   static_cast<std::int64_t>(x), first_row + static_cast<std::int64_t>(y));
+                                   static_cast<std::int64_t>(x), first_row + static_cast<std::int64_t>(y),
+                                   {width, raster_height});
       for (const SceneNode& node : root) draw_node_raster(canvas, node, base, nullptr, caches);
     }
   }
@@ -186,7 +187,7 @@ void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double
   const SharedRasterCaches* shared = caches ? &*caches : nullptr;
   const std::size_t band_bytes = std::size_t{plan.rows_per_band} * raster.width * 4;
   pool::for_each_chunk(raster.pixels(), band_bytes, [&](std::size_t index, std::span<std::uint8_t> band) {
-    render_band(band, index, raster.width, plan.rows_per_band, base, root, transparent, shared);
+    render_band(band, index, raster.width, raster.height, plan.rows_per_band, base, root, transparent, shared);
   });
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// Cuts paths down to a device window before they reach cairo. cairo turns device coordinates
+// into 24.8 fixed point, which wraps beyond about ±8.4 million pixels: a line plot zoomed far
+// in, with points millions of pixels off the raster, would otherwise be drawn in the wrong
+// place. Paths are cut in user space (the stroke keeps its pen and dashes), curves are
+// subdivided only where they cross the window, and what stays inside is kept exactly.
+
+#include <cairo.h>
+
+#include <optional>
+#include <vector>
+
+#include "raster/raster_path.h"
+
+namespace tarnwick::raster {
+
+struct DeviceWindow {
+  double left, top, right, bottom;
+};
+
+// The region a fill covers inside the window: every contour closed and cut to the window, which
+// leaves the winding of every point inside it unchanged. None when nothing is left.
+std::optional<RasterPath> clip_fill_to_window(const RasterPath& path, const cairo_matrix_t& matrix,
+                                              const DeviceWindow& window);
+
+// The parts of a stroked path inside the window, each an open run of segments, with the user-
+// space distance from its contour's start (where a dash pattern starts) to the run's start.
+struct StrokePiece {
+  RasterPath path;
+  double dash_offset = 0;
+};
+std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cairo_matrix_t& matrix,
+                                               const DeviceWindow& window);
+
+}  // namespace tarnwick::raster

@@ -1,0 +1,312 @@
+#include "raster/draw_node.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "common/fault.h"
+#include "raster/raster_image.h"
+#include "raster/raster_path.h"
+#include "raster_test_support.h"
+
+namespace tarnwick::raster {
+namespace {
+
+using namespace testing;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr Rgba8 kBlack{0, 0, 0, 255};
+constexpr Px kWhite{255, 255, 255, 255};
+
+// "M x,y L x,y C x,y x,y x,y Z" for a converted path, or "none".
+std::string describe(const std::optional<RasterPath>& path) {
+  if (!path) return "none";
+  std::ostringstream out;
+  out.precision(9);
+  const auto& d = path->data;
+  for (std::size_t i = 0; i < d.size(); i += d[i].header.length) {
+    if (i) out << ' ';
+    switch (d[i].header.type) {
+      case CAIRO_PATH_MOVE_TO: out << 'M'; break;
+      case CAIRO_PATH_LINE_TO: out << 'L'; break;
+      case CAIRO_PATH_CURVE_TO: out << 'C'; break;
+      case CAIRO_PATH_CLOSE_PATH: out << 'Z'; break;
+    }
+    for (int k = 1; k < d[i].header.length; ++k) {
+      out << (k > 1 ? " " : "") << d[i + k].point.x << ',' << d[i + k].point.y;
+    }
+  }
+  return out.str();
+}
+
+TEST(RasterPathConversion, FollowsTheBuilderRules) {
+  using E = PathElement;
+  const struct {
+    Path elements;
+    const char* expected;
+  } cases[] = {
+      {{}, "none"},
+      {{E::move_to({1, 1})}, "none"},
+      {{E::move_to({1, 1}), E::move_to({2, 2})}, "none"},
+      {{E::move_to({1, 1}), E::close()}, "none"},
+      {{E::move_to({0, 0}), E::line_to({kNaN, 1})}, "none"},
+      {{E::move_to({-3e38, 0}), E::line_to({3e38, 0})}, "none"},  // finite points, infinite extent
+      {{E::move_to({1, 1}), E::move_to({5, 5}), E::line_to({6, 6})}, "M5,5 L6,6"},
+      {{E::line_to({3, 4})}, "M0,0 L3,4"},
+      {{E::move_to({1, 1}), E::line_to({2, 2}), E::close(), E::close(), E::line_to({3, 3})},
+       "M1,1 L2,2 Z M1,1 L3,3"},
+      {{E::move_to({0, 0}), E::quad_to({3, 3}, {6, 0})}, "M0,0 C2,2 4,2 6,0"},
+      {{E::move_to({0, 0}), E::curve_to({1, 2}, {3, 4}, {5, 6}), E::move_to({9, 9})}, "M0,0 C1,2 3,4 5,6 M9,9"},
+      {{E::move_to({0.1, 0}), E::line_to({1, 0})}, "M0.100000001,0 L1,0"},  // rounded to 32-bit floats
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe(raster_path_from_elements(c.elements)), c.expected) << c.elements.size() << " elements";
+  }
+}
+
+TEST(RasterStrokeConversion, DashArraysThatCannotBeDrawnGiveSolidStrokes) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    std::optional<std::vector<float>> dash;
+    std::vector<double> expected;
+  } cases[] = {
+      {std::nullopt, {}},
+      {std::vector<float>{}, {}},
+      {std::vector<float>{5}, {}},          // odd count
+      {std::vector<float>{4, 2, 1}, {}},
+      {std::vector<float>{-1, 2}, {}},      // negative entry
+      {std::vector<float>{0, 0}, {}},       // zero sum
+      {std::vector<float>{nan, 1}, {}},
+      {std::vector<float>{inf, 1}, {}},
+      {std::vector<float>{4, 2}, {4, 2}},
+      {std::vector<float>{0, 3, 1.5f, 2}, {0, 3, 1.5, 2}},
+  };
+  for (const auto& c : cases) {
+    StrokeSpec spec = stroke_spec({1, 2, 3, 4}, 2.5, LineCap::Square, LineJoin::Bevel, c.dash);
+    const RasterStroke stroke = raster_stroke_from_spec(spec);
+    EXPECT_EQ(stroke.dash, c.expected) << (c.dash ? c.dash->size() : 99);
+    EXPECT_EQ(stroke.width, 2.5f);
+    EXPECT_EQ(stroke.miter_limit, 4.0f);
+    EXPECT_EQ(stroke.cap, LineCap::Square);
+    EXPECT_EQ(stroke.join, LineJoin::Bevel);
+  }
+}
+
+bool all_white(const RgbaRaster& raster) {
+  for (std::size_t i = 0; i < raster.size(); ++i) {
+    if (raster.bytes[i] != 255) return false;
+  }
+  return true;
+}
+
+TEST(RasterDraw, FillThenStrokeAndNothingForUnusablePaths) {
+  PathNode both;
+  both.path = rect_path(5, 5, 10, 10);
+  both.fill = Rgba8{255, 0, 0, 255};
+  both.stroke = stroke_spec({0, 0, 255, 255}, 4);
+  const RgbaRaster raster = render_one_band({both}, 20, 20);
+  EXPECT_EQ(pixel(raster, 10, 10), (Px{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(raster, 6, 10), (Px{0, 0, 255, 255})) << "the stroke lies over the fill";
+  EXPECT_EQ(pixel(raster, 4, 10), (Px{0, 0, 255, 255}));
+
+  const std::vector<Path> unusable = {
+      {PathElement::move_to({5, 5})},
+      {PathElement::move_to({0, 0}), PathElement::line_to({10, kNaN}), PathElement::line_to({10, 10})},
+  };
+  for (const Path& path : unusable) {
+    PathNode node;
+    node.path = path;
+    node.fill = kBlack;
+    node.stroke = stroke_spec(kBlack, 3);
+    EXPECT_TRUE(all_white(render_one_band({node}, 20, 20)));
+  }
+  // Strokes of no width or of a width that is not a number draw nothing; transforms that are not
+  // finite or not invertible draw nothing.
+  for (const double width : {0.0, -2.0, kNaN}) {
+    EXPECT_TRUE(all_white(render_one_band({stroked(rect_path(5, 5, 10, 10), stroke_spec(kBlack, width))}, 20, 20)));
+  }
+  for (const Affine& t : {Affine{kNaN, 0, 0, 1, 0, 0}, Affine{1, 0, 0, 1, 1e300 * 1e300, 0}, Affine{1, 2, 2, 4, 0, 0}}) {
+    EXPECT_TRUE(all_white(render_one_band({group({filled(rect_path(5, 5, 10, 10), kBlack)}, t)}, 20, 20)));
+  }
+}
+
+TEST(RasterDraw, DashArraysThatCannotBeDrawnAreSolid) {
+  const Path line = {PathElement::move_to({0, 10}), PathElement::line_to({100, 10})};
+  const RgbaRaster solid = render_one_band({stroked(line, stroke_spec(kBlack, 3))}, 100, 20);
+  for (const std::vector<float>& dash : {std::vector<float>{5}, {-1, 2}, {0, 0}}) {
+    EXPECT_EQ(bytes_of(render_one_band({stroked(line, stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter, dash))}, 100, 20)),
+              bytes_of(solid));
+  }
+  const RgbaRaster dashed =
+      render_one_band({stroked(line, stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter, std::vector<float>{10, 10}))}, 100, 20);
+  EXPECT_EQ(pixel(dashed, 5, 10), (Px{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(dashed, 15, 10), kWhite);
+}
+
+TEST(RasterDraw, GroupOpacity) {
+  const std::vector<SceneNode> overlapping = {filled(rect_path(0, 0, 12, 10), {0, 0, 255, 255}),
+                                             filled(rect_path(8, 0, 12, 10), {0, 0, 255, 255})};
+  EXPECT_TRUE(all_white(render_one_band({group(overlapping, {}, std::nullopt, -0.5f)}, 20, 10)));
+  EXPECT_EQ(bytes_of(render_one_band({group(overlapping, {}, std::nullopt, std::nanf(""))}, 20, 10)),
+            bytes_of(render_one_band(overlapping, 20, 10)));
+  const RgbaRaster half = render_one_band({group(overlapping, {}, std::nullopt, 0.5f)}, 20, 10);
+  // The group is composited once: where the children overlap it is no darker than elsewhere.
+  EXPECT_EQ(pixel(half, 10, 5), pixel(half, 2, 5));
+  EXPECT_EQ(pixel(half, 2, 5), (Px{127, 127, 255, 255}));
+}
+
+TEST(RasterDraw, NestedClipsMultiplyAndUnusableClipsDoNotClip) {
+  const ClipPath half_column{rect_path(10.5, 0, 10, 20), FillRule::NonZero};
+  const SceneNode ink = filled(rect_path(0, 0, 30, 20), kBlack);
+  const RgbaRaster once = render_one_band({group({ink}, {}, half_column)}, 30, 20);
+  const RgbaRaster twice = render_one_band({group({group({ink}, {}, half_column)}, {}, half_column)}, 30, 20);
+  EXPECT_EQ(pixel(once, 10, 5).r, 127);  // half covered
+  EXPECT_EQ(pixel(twice, 10, 5).r, 191);  // a quarter: the masks multiply
+  EXPECT_EQ(pixel(twice, 15, 5), (Px{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(twice, 5, 5), kWhite);
+
+  // A clip path that cannot be converted leaves only the enclosing clip.
+  const ClipPath broken{{PathElement::move_to({0, 0}), PathElement::line_to({kNaN, 3}), PathElement::line_to({4, 4})},
+                        FillRule::NonZero};
+  const RgbaRaster inner_broken = render_one_band({group({group({ink}, {}, broken)}, {}, half_column)}, 30, 20);
+  EXPECT_EQ(bytes_of(inner_broken), bytes_of(once));
+  // A clip entirely outside the raster hides everything.
+  EXPECT_TRUE(all_white(render_one_band({group({ink}, {}, ClipPath{rect_path(50, 0, 10, 10), FillRule::NonZero})}, 30, 20)));
+}
+
+TEST(RasterDraw, GlyphOffsetsMoveGlyphsDown) {
+  const SharedBytes font = font_file("LiberationSans-Regular.ttf");
+  ShapedRun run = shaped_run(font, "H", 20);
+  const RgbaRaster base = render_one_band({text_node({run}, 5, 25, kBlack)}, 30, 40);
+  run.glyphs[0].y = 10;
+  const RgbaRaster lowered = render_one_band({text_node({run}, 5, 25, kBlack)}, 30, 40);
+  std::size_t ink = 0;
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    for (std::uint32_t x = 0; x < 30; ++x) {
+      ink += pixel(base, x, y).r < 128;
+      const Px expected = y >= 10 ? pixel(base, x, y - 10) : kWhite;
+      ASSERT_EQ(pixel(lowered, x, y), expected) << x << ", " << y;
+    }
+  }
+  EXPECT_GT(ink, 40u) << "the H was drawn";
+  // The H's left stem: Liberation Sans puts it about 1.6 pt right of the origin, 14.3 pt tall.
+  EXPECT_EQ(pixel(base, 7, 20), (Px{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(base, 7, 8), kWhite);
+}
+
+TEST(RasterDraw, FontBytesThatDoNotParseAreAFault) {
+  ShapedRun run;
+  run.font_bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>(64, 7));
+  run.size = 10;
+  run.glyphs.push_back({});
+  try {
+    render_one_band({text_node({run}, 0, 10, kBlack)}, 10, 10);
+    FAIL() << "expected a fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(std::string(fault.what()).rfind("invalid font data", 0), 0u);
+  }
+}
+
+// The size rule reads only the image's size and destination.
+ImageNode sized_image(std::uint32_t w, std::uint32_t h, double x0, double y0, double x1, double y1) {
+  ImageNode node;
+  node.image.width = w;
+  node.image.height = h;
+  node.x0 = x0;
+  node.y0 = y0;
+  node.x1 = x1;
+  node.y1 = y1;
+  return node;
+}
+
+TEST(RasterImages, DeviceSizeRule) {
+  const struct {
+    ImageNode node;
+    Affine transform;
+    PixelSize expected;
+  } cases[] = {
+      {sized_image(100, 50, 0, 0, 700, 50), {}, {700, 50}},       // 7 times: resampled
+      {sized_image(100, 50, 0, 0, 1000, 50), {}, {100, 50}},      // 10 times: stretched
+      {sized_image(100, 50, 0, 0, 40, 20), {2, 0, 0, 2, 0, 0}, {80, 40}},
+      {sized_image(100, 50, 0, 0, 40.5, 20.4), {}, {41, 20}},
+      {sized_image(100, 50, 0, 0, 30, 40), {0, 1, -1, 0, 0, 0}, {30, 40}},  // rotated
+      {sized_image(8000, 8000, 0, 0, 8000, 8000), {}, {4000, 4000}},        // 16,000,000 cap
+      {sized_image(100, 50, 0, 0, 0, 50), {}, {100, 50}},         // no width: own size
+      {sized_image(100, 50, 0, 0, kNaN, 50), {}, {100, 50}},
+      {sized_image(0, 50, 0, 0, 10, 10), {}, {0, 50}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(device_image_size(c.node, c.transform), c.expected)
+        << c.node.image.width << " x " << c.node.image.height << " into " << c.node.x1 << " x " << c.node.y1;
+  }
+}
+
+TEST(RasterImages, PreparationPremultipliesAndRefusesBadBuffers) {
+  ImageData image = sized_image(2, 1, 0, 0, 1, 1).image;
+  image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{200, 100, 50, 128, 9, 9, 9, 0});
+  const auto device = resample_for_device(image, 2, 1);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->pixels, (std::vector<std::uint32_t>{128u << 24 | 100u << 16 | 50u << 8 | 25u, 0u}));
+  EXPECT_FALSE(resample_for_device(image, 0, 1));
+  image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>(7, 1));
+  EXPECT_FALSE(resample_for_device(image, 2, 1));
+  // Resampled to another size (the resampler's average of two opaque pixels).
+  image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{200, 0, 0, 255, 0, 0, 100, 255});
+  const auto halved = resample_for_device(image, 1, 1);
+  ASSERT_TRUE(halved);
+  EXPECT_EQ(halved->pixels, (std::vector<std::uint32_t>{255u << 24 | 100u << 16 | 50u}));
+}
+
+TEST(RasterImages, NearestSamplingPlacesEveryPixelExactly) {
+  // Ten pixels stretched over 1000 device pixels (more than 8 times: drawn unresampled).
+  const auto stripes = [](std::uint32_t x, std::uint32_t) { return Rgba8{static_cast<std::uint8_t>(x * 20), 0, 0, 255}; };
+  const RgbaRaster wide = render_one_band({image_node(10, 1, stripes, 0, 0, 1000, 1)}, 1000, 1);
+  for (std::uint32_t x = 0; x < 1000; ++x) ASSERT_EQ(pixel(wide, x, 0).r, static_cast<int>(x / 100 * 20)) << x;
+
+  // Rotated a quarter turn: the 3 x 1 image stands upright, its first pixel at the bottom.
+  const auto three = [](std::uint32_t x, std::uint32_t) { return Rgba8{static_cast<std::uint8_t>(50 + x * 50), 0, 0, 255}; };
+  const RgbaRaster upright = render_one_band({group({image_node(3, 1, three, 0, 0, 3, 1)}, {0, -1, 1, 0, 0, 3})}, 1, 3);
+  EXPECT_EQ(pixel(upright, 0, 2).r, 50);
+  EXPECT_EQ(pixel(upright, 0, 1).r, 100);
+  EXPECT_EQ(pixel(upright, 0, 0).r, 150);
+
+  // Translucent pixels are composited source-over onto the background.
+  const auto translucent = [](std::uint32_t, std::uint32_t) { return Rgba8{0, 0, 0, 128}; };
+  EXPECT_EQ(pixel(render_one_band({image_node(1, 1, translucent, 0, 0, 1, 1)}, 1, 1), 0, 0), (Px{127, 127, 127, 255}));
+}
+
+// Geometry millions of pixels off the raster (a plot zoomed far in) lands where it belongs.
+TEST(RasterFarGeometry, IsDrawnInPlace) {
+  const auto line = [](double from, double to, std::optional<std::vector<float>> dash = std::nullopt) {
+    return stroked({PathElement::move_to({from, 50.25}), PathElement::line_to({to, 50.25})},
+                   stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter, std::move(dash)));
+  };
+  EXPECT_EQ(bytes_of(render_one_band({line(-1e9, 1e9)}, 100, 100)), bytes_of(render_one_band({line(-100, 200)}, 100, 100)));
+  EXPECT_EQ(bytes_of(render_one_band({line(-3e7, 1e30, std::vector<float>{7, 3})}, 100, 100)),
+            bytes_of(render_one_band({line(-100, 200, std::vector<float>{7, 3})}, 100, 100)))
+      << "the dash keeps its phase: 3e7 and 100 are both whole periods before 0";
+
+  EXPECT_EQ(bytes_of(render_one_band({filled(rect_path(-1e9, 20, 2e9, 60), kBlack)}, 100, 100)),
+            bytes_of(render_one_band({filled(rect_path(-10, 20, 120, 60), kBlack)}, 100, 100)));
+  // A triangle whose apex is far below: its sides are vertical within the raster.
+  const SceneNode spike = filled({PathElement::move_to({10, 10}), PathElement::line_to({90, 10}),
+                                  PathElement::line_to({50, 1e12}), PathElement::close()},
+                                 kBlack);
+  EXPECT_LE(max_difference(render_one_band({spike}, 100, 100),
+                           render_one_band({filled(rect_path(10, 10, 80, 200), kBlack)}, 100, 100)),
+            1);
+  // A circle of radius 10^8 touching y = 50: flat within the raster, and the same as a clip.
+  const SceneNode disc = filled(circle_path(50, 1e8 + 50, 1e8), kBlack);
+  const SceneNode lower_half = filled(rect_path(-10, 50, 120, 100), kBlack);
+  EXPECT_LE(max_difference(render_one_band({disc}, 100, 100), render_one_band({lower_half}, 100, 100)), 1);
+  EXPECT_LE(max_difference(render_one_band({group({filled(rect_path(0, 0, 100, 100), kBlack)}, {},
+                                                  ClipPath{circle_path(50, 1e8 + 50, 1e8), FillRule::NonZero})},
+                                           100, 100),
+                           render_one_band({lower_half}, 100, 100)),
+            1);
+}
+
+}  // namespace
+}  // namespace tarnwick::raster
