@@ -364,7 +364,12 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   const double reach = stroke_reach_factor(stroke) * stroke.width * largest_stretch(*m) + 1;
   if (!reaches(box, reach, area)) return;
   if (within(box, reach, canvas.geometry_window())) {
-    stroke_once(canvas, path, paint, stroke, *m, 0, box, reach, mask);
+    // A long line crossing many bands: each band strokes only the segments that reach it.
+    std::optional<RasterPath> near;
+    if (stroke.dash.empty()) {
+      near = stroke_segments_reaching(path, *m, {area.left, area.top, area.right, area.bottom}, reach);
+    }
+    stroke_once(canvas, near ? *near : path, paint, stroke, *m, 0, box, reach, mask);
     return;
   }
   std::vector<StrokePiece> pieces = clip_stroke_to_window(path, *m, canvas.geometry_window());

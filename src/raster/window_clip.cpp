@@ -192,7 +192,133 @@ bool clip_segment(const Vertex& a, const Vertex& b, const DeviceWindow& w, doubl
   return t0 < t1;
 }
 
+// One segment of a contour: its verb and where its points are in the path data.
+struct SegmentRef {
+  cairo_path_data_type_t type;  // LINE_TO or CURVE_TO; a close is a line back to the start
+  double x0, y0;                // start point, user space
+  const cairo_path_data_t* points;  // 1 (line) or 3 (curve) points; null for a closing line
+  double close_x, close_y;      // end of a closing line
+  bool reaches;
+};
+
+void append_point(std::vector<cairo_path_data_t>& out, double x, double y) {
+  cairo_path_data_t point;
+  point.point.x = x;
+  point.point.y = y;
+  out.push_back(point);
+}
+
+void append_header(std::vector<cairo_path_data_t>& out, cairo_path_data_type_t type, int length) {
+  cairo_path_data_t header;
+  header.header.type = type;
+  header.header.length = length;
+  out.push_back(header);
+}
+
 }  // namespace
+
+std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const cairo_matrix_t& m,
+                                                   const DeviceWindow& area, double reach) {
+  const DeviceWindow grown{area.left - reach, area.top - reach, area.right + reach, area.bottom + reach};
+  const auto reaches = [&](double x0, double y0, const cairo_path_data_t* pts, int n, double x1, double y1) {
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    const auto add = [&](double x, double y) {
+      cairo_matrix_transform_point(&m, &x, &y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    };
+    add(x0, y0);
+    if (pts) {
+      for (int k = 0; k < n; ++k) add(pts[k].point.x, pts[k].point.y);
+    } else {
+      add(x1, y1);
+    }
+    return right >= grown.left && left <= grown.right && bottom >= grown.top && top <= grown.bottom;
+  };
+
+  // Contours as lists of segments, each marked whether it can reach the area.
+  struct ContourRef {
+    std::size_t begin, end;  // range in the path data (move to the element before the next move)
+    std::vector<SegmentRef> segments;
+    bool closed = false;
+  };
+  std::vector<ContourRef> contours;
+  bool any_left_out = false;
+  const auto& data = path.data;
+  double x = 0, y = 0, start_x = 0, start_y = 0;
+  for (std::size_t i = 0; i < data.size(); i += data[i].header.length) {
+    const cairo_path_data_t* p = &data[i + 1];
+    switch (data[i].header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        if (!contours.empty()) contours.back().end = i;
+        contours.push_back({i, data.size(), {}, false});
+        x = start_x = p[0].point.x;
+        y = start_y = p[0].point.y;
+        break;
+      case CAIRO_PATH_LINE_TO:
+      case CAIRO_PATH_CURVE_TO: {
+        const int n = data[i].header.type == CAIRO_PATH_LINE_TO ? 1 : 3;
+        const bool r = reaches(x, y, p, n, 0, 0);
+        any_left_out = any_left_out || !r;
+        contours.back().segments.push_back({data[i].header.type, x, y, p, 0, 0, r});
+        x = p[n - 1].point.x;
+        y = p[n - 1].point.y;
+        break;
+      }
+      case CAIRO_PATH_CLOSE_PATH: {
+        const bool r = reaches(x, y, nullptr, 0, start_x, start_y);
+        any_left_out = any_left_out || !r;
+        contours.back().segments.push_back({CAIRO_PATH_LINE_TO, x, y, nullptr, start_x, start_y, r});
+        contours.back().closed = true;
+        x = start_x;
+        y = start_y;
+        break;
+      }
+    }
+  }
+  if (!any_left_out) return std::nullopt;
+
+  RasterPath out{{}, path.bounds};
+  for (const ContourRef& contour : contours) {
+    const auto& segments = contour.segments;
+    const bool all_reach = std::all_of(segments.begin(), segments.end(), [](const SegmentRef& s) { return s.reaches; });
+    if (all_reach) {
+      out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(contour.begin),
+                      data.begin() + static_cast<std::ptrdiff_t>(contour.end));
+      continue;
+    }
+    // Start after a segment that is left out, so that no run wraps around a closed contour.
+    const std::size_t n = segments.size();
+    std::size_t first = 0;
+    while (segments[first].reaches) ++first;
+    bool open = false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const SegmentRef& s = segments[(first + k) % n];
+      if (!s.reaches) {
+        open = false;
+        continue;
+      }
+      if (!open) {
+        append_header(out.data, CAIRO_PATH_MOVE_TO, 2);
+        append_point(out.data, s.x0, s.y0);
+        open = true;
+      }
+      if (!s.points) {
+        append_header(out.data, CAIRO_PATH_LINE_TO, 2);
+        append_point(out.data, s.close_x, s.close_y);
+      } else if (s.type == CAIRO_PATH_LINE_TO) {
+        append_header(out.data, CAIRO_PATH_LINE_TO, 2);
+        out.data.push_back(s.points[0]);
+      } else {
+        append_header(out.data, CAIRO_PATH_CURVE_TO, 4);
+        out.data.insert(out.data.end(), s.points, s.points + 3);
+      }
+    }
+  }
+  return out;
+}
 
 std::optional<RasterPath> clip_fill_to_window(const RasterPath& path, const cairo_matrix_t& m,
                                               const DeviceWindow& w) {

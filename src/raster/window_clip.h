@@ -1,5 +1,8 @@
 #pragma once
-// Cuts paths down to a device window before they reach cairo. cairo turns device coordinates
+// Cuts paths down to a device window before they reach cairo, and leaves out what cannot reach
+// a canvas.
+//
+// Cutting to the window: cairo turns device coordinates
 // into 24.8 fixed point, which wraps beyond about ±8.4 million pixels: a line plot zoomed far
 // in, with points millions of pixels off the raster, would otherwise be drawn in the wrong
 // place. Paths are cut in user space (the stroke keeps its pen and dashes), curves are
@@ -31,5 +34,13 @@ struct StrokePiece {
 };
 std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cairo_matrix_t& matrix,
                                                const DeviceWindow& window);
+
+// For stroking: the segments whose stroke, reaching `reach` device pixels beyond them, can touch
+// the area, as runs of consecutive segments (a run starts where a segment was left out). What is
+// left out changes no pixel inside the area: its outline, the joins it took part in and the caps
+// the runs gain all lie outside. None when every segment can reach the area. Dashed strokes must
+// not be cut this way (a run would restart the dash pattern).
+std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const cairo_matrix_t& matrix,
+                                                   const DeviceWindow& area, double reach);
 
 }  // namespace tarnwick::raster

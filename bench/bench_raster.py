@@ -1,0 +1,141 @@
+"""Raster export against its peers, measured side by side in one run:
+
+1. to_png of a reference figure (10 lines of 10^4 points, 5,000 markers, a 512 x 512
+   colormapped image; 6.4 x 4.8 in at 200 dpi) against matplotlib's Agg savefig of the same
+   content.
+2. PNG encoding of a 4000 x 3000 photo-like raster (to_png of a scene holding it as an image at
+   one pixel per pixel, so our time includes drawing it) against Pillow's save with
+   compress_level 6 (single-threaded zlib level 6).
+
+Run with the module on the path (make bench FILTER=raster does this)."""
+
+import io
+import os
+import time
+
+import numpy as np
+
+import _tarnwick_core as core
+
+WIDTH_IN, HEIGHT_IN, DPI = 6.4, 4.8, 200
+RNG = np.random.default_rng(2024)
+
+
+def best(fn, repeat=7):
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def reference_data():
+    xs = np.linspace(0.0, 10.0, 10_000)
+    lines = [np.sin(xs * (1 + k * 0.3)) * (1 + 0.1 * k) + 0.05 * RNG.standard_normal(xs.size) + k * 0.4
+             for k in range(10)]
+    mx, my = RNG.uniform(0, 10, 5000), RNG.uniform(-1.5, 5.5, 5000)
+    grid = np.sin(np.linspace(0, 8, 512))[None, :] * np.cos(np.linspace(0, 6, 512))[:, None]
+    return xs, lines, mx, my, grid
+
+
+def viridis_lut():
+    from matplotlib import colormaps
+    table = (colormaps["viridis"](np.linspace(0, 1, 256)) * 255 + 0.5).astype(np.uint8)
+    return table.tobytes()
+
+
+def build_scene(xs, lines, mx, my, grid, lut):
+    # Axes at 80..440 x 40..310 points; x in [0, 10], y in [-2, 6].
+    scene = core.Scene(WIDTH_IN * 72, HEIGHT_IN * 72)
+    left, top, width, height = 58.0, 35.0, 357.0, 270.0
+    ax, bx = width / 10.0, left
+    ay, by = -height / 8.0, top + height * 6.0 / 8.0
+    scene.add_path([(left, top), (left + width, top), (left + width, top + height), (left, top + height)],
+                   stroke_color=(0, 0, 0, 255), stroke_width=0.8, close=True)
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip=(left, top, width, height))
+    scene.add_colormapped_image(grid.ravel(), 512, 512, -1.0, 1.0, lut, True, left + width * 0.55,
+                                top + 10, width * 0.4, height * 0.4)
+    colors = [(31, 119, 180, 255), (255, 127, 14, 255), (44, 160, 44, 255), (214, 39, 40, 255),
+              (148, 103, 189, 255)]
+    for k, ys in enumerate(lines):
+        scene.add_line_xform(xs, ys, ax, bx, ay, by, colors[k % 5], stroke_width=1.5)
+    scene.add_markers_xform(mx, my, ax, bx, ay, by, "o", 4.0, (255, 127, 14, 160),
+                            edge_color=(0, 0, 0, 255), edge_width=0.5)
+    scene.end_group()
+    return scene
+
+
+def build_matplotlib(xs, lines, mx, my, grid):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    fig = plt.figure(figsize=(WIDTH_IN, HEIGHT_IN), dpi=DPI)
+    ax = fig.add_axes([0.125, 0.11, 0.775, 0.77])
+    ax.set_xlim(0, 10)
+    ax.set_ylim(-2, 6)
+    ax.imshow(grid, cmap="viridis", extent=(5.5, 9.5, 3.0, 5.8), aspect="auto", interpolation="antialiased")
+    for ys in lines:
+        ax.plot(xs, ys, linewidth=1.5)
+    ax.scatter(mx, my, s=16, c="tab:orange", alpha=0.63, edgecolors="black", linewidths=0.5)
+    return fig
+
+
+def photo_like(width, height):
+    """Smooth shapes and gradients with sensor-like noise, as a photograph has."""
+    y, x = np.mgrid[0:height, 0:width].astype(np.float32)
+    r = 128 + 90 * np.sin(x / 370.0) * np.cos(y / 290.0)
+    g = 128 + 80 * np.cos((x + y) / 510.0)
+    b = 128 + 70 * np.sin(np.hypot(x - width / 2, y - height / 2) / 200.0)
+    rgb = np.stack([r, g, b], axis=-1) + RNG.normal(0, 3.0, (height, width, 3)).astype(np.float32)
+    rgba = np.empty((height, width, 4), dtype=np.uint8)
+    rgba[..., :3] = np.clip(rgb, 0, 255).astype(np.uint8)
+    rgba[..., 3] = 255
+    return rgba
+
+
+def main():
+    print(f"worker threads available: {os.cpu_count()}")
+    data = reference_data()
+    scene = build_scene(*data, viridis_lut())
+    fig = build_matplotlib(*data)
+
+    def savefig():
+        buf = io.BytesIO()
+        fig.savefig(buf, format="png", dpi=DPI)
+        return buf
+
+    t_ours = best(lambda: scene.to_png(DPI))
+    t_mpl = best(savefig, repeat=5)
+    print(f"reference figure {WIDTH_IN} x {HEIGHT_IN} in at {DPI} dpi "
+          "(10 lines of 10^4 points, 5,000 markers, 512 x 512 colormapped image)")
+    print(f"  to_png                {t_ours * 1e3:8.1f} ms   ({len(scene.to_png(DPI)) / 1e3:.0f} kB)")
+    print(f"  matplotlib Agg        {t_mpl * 1e3:8.1f} ms   ({len(savefig().getvalue()) / 1e3:.0f} kB)")
+    print(f"  speed-up              {t_mpl / t_ours:8.2f} x   (target 4 x on 8 cores)")
+
+    from PIL import Image
+    w, h = 4000, 3000
+    rgba = photo_like(w, h)
+    photo = core.Scene(w, h)
+    photo.add_image(rgba.tobytes(), w, h, 0, 0, w, h)
+    image = Image.fromarray(rgba, "RGBA")
+
+    def pillow():
+        buf = io.BytesIO()
+        image.save(buf, format="PNG", compress_level=6)
+        return buf
+
+    ours = photo.to_png(72)
+    assert np.array_equal(np.asarray(Image.open(io.BytesIO(ours))), rgba)
+    t_ours = best(lambda: photo.to_png(72), repeat=5)
+    t_pil = best(pillow, repeat=3)
+    size_pil = len(pillow().getvalue())
+    print(f"PNG encoding of a {w} x {h} photo-like raster")
+    print(f"  to_png (draw+encode)  {t_ours * 1e3:8.1f} ms   ({len(ours) / 1e6:.2f} MB)")
+    print(f"  Pillow level 6        {t_pil * 1e3:8.1f} ms   ({size_pil / 1e6:.2f} MB)")
+    print(f"  speed-up              {t_pil / t_ours:8.2f} x   (target 5 x on 8 cores)")
+    print(f"  size ratio            {len(ours) / size_pil:8.3f}     (target at most 1.1)")
+
+
+if __name__ == "__main__":
+    main()
