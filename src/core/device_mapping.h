@@ -26,8 +26,9 @@ struct DeviceMapping {
 
   // The device point, or nothing when either coordinate is NaN or infinite.
   std::optional<Point> map(double x, double y) const {
-    const double tx = x_scale.forward(x);
-    const double ty = y_scale.forward(y);
+    // Linear scales, by far the most common, skip the call.
+    const double tx = x_scale.kind == AxisScale::Kind::Linear ? x : x_scale.forward(x);
+    const double ty = y_scale.kind == AxisScale::Kind::Linear ? y : y_scale.forward(y);
     const double px = ax * tx;
     const double py = ay * ty;
     const Point p{bx + px, by + py};

@@ -76,9 +76,8 @@ TEST(PolylineSimplify, FlushThinsOnlyRunsOfThreeOrMoreWithAPositiveTolerance) {
   };
   for (const auto& c : cases) {
     Points run = c.run;
-    Points scratch;
     Path path;
-    flush_polyline_run(c.simplify, run, path, c.threshold, scratch);
+    flush_polyline_run(c.simplify, run, path, c.threshold);
     EXPECT_TRUE(run.empty());
     ASSERT_EQ(path.size(), c.elements);
     if (!path.empty()) {
