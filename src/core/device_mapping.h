@@ -48,7 +48,7 @@ class DevicePointCursor {
       : mapping_(&mapping), xs_(xs), ys_(ys), count_(std::min(xs.size(), ys.size())) {}
 
   // The next finite device point and its data index, or nothing at the end.
-  std::optional<std::pair<std::size_t, Point>> next() {
+  std::optional<std::pair<std::size_t, Point>> next_device_point() {
     while (index_ < count_) {
       const std::size_t i = index_++;
       if (auto p = mapping_->map(xs_[i], ys_[i])) return std::pair{i, *p};

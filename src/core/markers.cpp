@@ -56,7 +56,7 @@ void push_markers(Scene& scene, std::span<const double> xs, std::span<const doub
   marker_template(node.template_path, marker, diameter * 0.5);
   DevicePointCursor cursor(mapping, xs, ys);
   node.positions.reserve(std::min(xs.size(), ys.size()));
-  while (auto next = cursor.next()) node.positions.push_back(next->second);
+  while (auto next = cursor.next_device_point()) node.positions.push_back(next->second);
   if (is_line_marker(marker)) {
     // Lines have no inside: they are stroked in the fill colour unless an edge colour is given,
     // at least one point wide (a NaN width gives 1).
@@ -80,7 +80,7 @@ void push_colored_markers(Scene& scene, std::span<const double> xs, std::span<co
   std::vector<Rgba8> kept;
   node.positions.reserve(n);
   kept.reserve(n);
-  while (auto next = cursor.next()) {
+  while (auto next = cursor.next_device_point()) {
     node.positions.push_back(next->second);
     kept.push_back(colors[next->first]);
   }
