@@ -382,10 +382,12 @@ PyObject* contourf_image_body(PyObject*, const Arguments& args) {
 
   auto image = run_without_interpreter_lock(
       [&] { return plot::contourf_image(*values, *w, *h, *edges, *band_lut, *upsample); });
-  return result_or_error(image, [](const plot::ContourfImage& img) {
-    return Py_BuildValue("(y#KK)", reinterpret_cast<const char*>(img.pixels.data()),
-                         static_cast<Py_ssize_t>(img.pixels.size()),
-                         static_cast<unsigned long long>(img.width),
+  return result_or_error(image, [](const plot::ContourfImage& img) -> PyObject* {
+    // Built directly: Py_BuildValue's "y#" turns the null data of an empty image into None.
+    Ref pixels = Ref::steal(PyBytes_FromStringAndSize(
+        reinterpret_cast<const char*>(img.pixels.data()), static_cast<Py_ssize_t>(img.pixels.size())));
+    if (!pixels) return nullptr;
+    return Py_BuildValue("(OKK)", pixels.get(), static_cast<unsigned long long>(img.width),
                          static_cast<unsigned long long>(img.height));
   });
 }
