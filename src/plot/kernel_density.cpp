@@ -1,6 +1,7 @@
 #include "plot/kernel_density.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "common/worker_pool.h"
@@ -11,6 +12,7 @@ namespace {
 
 // About this many kernel evaluations make a task worth handing to the pool.
 constexpr std::size_t kKernelsPerTask = std::size_t{1} << 16;
+constexpr std::size_t kExponentBlock = 256;
 
 }  // namespace
 
@@ -37,12 +39,19 @@ std::vector<double> gaussian_kde(std::span<const double> samples, std::span<cons
   pool::for_each_chunk(std::span<double>(densities), points_per_task,
                        [&](std::size_t index, std::span<double> out) {
                          const std::size_t first = index * points_per_task;
+                         std::array<double, kExponentBlock> exponents;
                          for (std::size_t k = 0; k < out.size(); ++k) {
                            const double g = grid[first + k];
                            double sum = 0;
-                           for (const double s : samples) {
-                             const double z = (g - s) / h;
-                             sum += std::exp(z * (z * -0.5));
+                           for (std::size_t b = 0; b < samples.size(); b += kExponentBlock) {
+                             const std::size_t m = std::min(kExponentBlock, samples.size() - b);
+                             // The exponents of a block first (this loop vectorises), then the
+                             // kernels, summed in sample order.
+                             for (std::size_t i = 0; i < m; ++i) {
+                               const double z = (g - samples[b + i]) / h;
+                               exponents[i] = z * (z * -0.5);
+                             }
+                             for (std::size_t i = 0; i < m; ++i) sum += std::exp(exponents[i]);
                            }
                            out[k] = c * sum;
                          }
