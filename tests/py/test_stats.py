@@ -268,3 +268,27 @@ def test_kde_reads_sequences_only():
     assert core.gaussian_kde(samples, (0.0,), 1.0) == core.gaussian_kde([0.0, 1.0], [0.0], 1.0)
     with pytest.raises(TypeError, match="^argument 'grid': "):
         core.gaussian_kde([0.0], "0", 1.0)
+
+
+# ---- the numeric functions' surface -------------------------------------------------------------
+
+@pytest.mark.parametrize("name, signature, described", [
+    ("nice_ticks", "(vmin, vmax, max_ticks=7)", True),
+    ("cube_screen_bbox", "(elev, azim)", True),
+    ("project3d", "(xs, ys, zs, elev, azim, xmin, xspan, ymin, yspan, zmin, zspan, ccx, ccy, "
+                  "scx, scy, scale)", True),
+    ("data_range", "(values)", True),
+    ("positive_range", "(values)", True),
+    ("paired_range", "(xs, ys)", True),
+    ("offset_range", "(values, offsets, two_sided=True)", True),
+    ("histogram", "(values, bins, range=None, density=False)", False),
+    ("contour_lines", "(values, w, h, levels)", False),
+    ("contourf_image", "(values, w, h, edges, band_lut, upsample)", False),
+    ("hist2d", "(xs, ys, nx, ny, xlo, xhi, ylo, yhi)", False),
+    ("gaussian_kde", "(samples, grid, bandwidth)", False),
+    ("hexbin", "(xs, ys, gridsize, xlo, xhi, ylo, yhi)", False),
+])
+def test_signatures_and_descriptions(name, signature, described):
+    fn = getattr(core, name)
+    assert fn.__text_signature__ == signature
+    assert bool(fn.__doc__) == described
