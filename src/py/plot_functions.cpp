@@ -27,15 +27,22 @@ namespace {
 
 // ---- results --------------------------------------------------------------------------------
 
-PyObject* float_list(std::span<const double> values) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
+// A new list with make_item(item) for every item (null with the error set when one fails).
+template <class Items, class MakeItem>
+PyObject* build_list(const Items& items, MakeItem&& make_item) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
   if (!list) return nullptr;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    PyObject* item = PyFloat_FromDouble(values[i]);
-    if (item == nullptr) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+  Py_ssize_t i = 0;
+  for (const auto& item : items) {
+    PyObject* made = make_item(item);
+    if (made == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), i++, made);
   }
   return list.release();
+}
+
+PyObject* float_list(std::span<const double> values) {
+  return build_list(values, [](double v) { return PyFloat_FromDouble(v); });
 }
 
 PyObject* range_tuple(const plot::ValueRange& range) {
@@ -63,6 +70,17 @@ bool extract_f64s(const Arguments& args, std::size_t first, std::span<double> ou
   return true;
 }
 
+// The point arrays xs and ys (parameters 0 and 1).
+std::optional<std::array<std::vector<double>, 2>> extract_xy(const Arguments& args) {
+  std::array<std::vector<double>, 2> xy;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto values = extract_f64_array(args[i], args.name(i));
+    if (!values) return std::nullopt;
+    xy[i] = std::move(*values);
+  }
+  return xy;
+}
+
 // A float parameter with a default.
 std::optional<double> f64_or(const Arguments& args, std::size_t i, double fallback) {
   return args.given(i) ? extract_f64(args[i], args.name(i)) : fallback;
@@ -79,16 +97,11 @@ PyObject* nice_ticks_body(PyObject*, const Arguments& args) {
   if (!max_ticks) return nullptr;
 
   auto ticks = plot::nice_ticks(*vmin, *vmax, *max_ticks);
-  return result_or_error(ticks, [](const std::vector<plot::Tick>& items) -> PyObject* {
-    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      PyObject* pair = Py_BuildValue("(ds#)", items[i].value, items[i].label.data(),
-                                     static_cast<Py_ssize_t>(items[i].label.size()));
-      if (pair == nullptr) return nullptr;
-      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pair);
-    }
-    return list.release();
+  return result_or_error(ticks, [](const std::vector<plot::Tick>& items) {
+    return build_list(items, [](const plot::Tick& tick) {
+      return Py_BuildValue("(ds#)", tick.value, tick.label.data(),
+                           static_cast<Py_ssize_t>(tick.label.size()));
+    });
   });
 }
 
@@ -196,11 +209,9 @@ PyObject* positive_range_body(PyObject*, const Arguments& args) {
 }
 
 PyObject* paired_range_body(PyObject*, const Arguments& args) {
-  const auto xs = extract_f64_array(args[0], args.name(0));
-  if (!xs) return nullptr;
-  const auto ys = extract_f64_array(args[1], args.name(1));
-  if (!ys) return nullptr;
-  const auto ranges = plot::paired_range(*xs, *ys);
+  const auto xy = extract_xy(args);
+  if (!xy) return nullptr;
+  const auto ranges = plot::paired_range((*xy)[0], (*xy)[1]);
   if (!ranges) return none();
   return Py_BuildValue("((dd)(dd))", ranges->first.min, ranges->first.max, ranges->second.min,
                        ranges->second.max);
@@ -244,20 +255,17 @@ PyObject* histogram_body(PyObject*, const Arguments& args) {
 }
 
 PyObject* hist2d_body(PyObject*, const Arguments& args) {
-  const auto xs = extract_f64_array(args[0], args.name(0));
-  if (!xs) return nullptr;
-  const auto ys = extract_f64_array(args[1], args.name(1));
-  if (!ys) return nullptr;
+  const auto xy = extract_xy(args);
+  if (!xy) return nullptr;
   const auto nx = extract_usize(args[2], args.name(2));
   if (!nx) return nullptr;
   const auto ny = extract_usize(args[3], args.name(3));
   if (!ny) return nullptr;
-  std::array<double, 4> bounds{};
-  if (!extract_f64s(args, 4, bounds)) return nullptr;
+  std::array<double, 4> b{};
+  if (!extract_f64s(args, 4, b)) return nullptr;
 
-  auto counts = run_without_interpreter_lock([&] {
-    return plot::hist2d(*xs, *ys, *nx, *ny, {bounds[0], bounds[1], bounds[2], bounds[3]});
-  });
+  auto counts = run_without_interpreter_lock(
+      [&] { return plot::hist2d((*xy)[0], (*xy)[1], *nx, *ny, {b[0], b[1], b[2], b[3]}); });
   return result_or_error(counts, [](const std::vector<double>& c) { return float_list(c); });
 }
 
@@ -295,18 +303,15 @@ PyObject* hexbin_cells(const plot::HexbinGrid& grid) {
 }
 
 PyObject* hexbin_body(PyObject*, const Arguments& args) {
-  const auto xs = extract_f64_array(args[0], args.name(0));
-  if (!xs) return nullptr;
-  const auto ys = extract_f64_array(args[1], args.name(1));
-  if (!ys) return nullptr;
+  const auto xy = extract_xy(args);
+  if (!xy) return nullptr;
   const auto gridsize = extract_usize(args[2], args.name(2));
   if (!gridsize) return nullptr;
-  std::array<double, 4> bounds{};
-  if (!extract_f64s(args, 3, bounds)) return nullptr;
+  std::array<double, 4> b{};
+  if (!extract_f64s(args, 3, b)) return nullptr;
 
-  auto grid = run_without_interpreter_lock([&] {
-    return plot::hexbin(*xs, *ys, *gridsize, {bounds[0], bounds[1], bounds[2], bounds[3]});
-  });
+  auto grid = run_without_interpreter_lock(
+      [&] { return plot::hexbin((*xy)[0], (*xy)[1], *gridsize, {b[0], b[1], b[2], b[3]}); });
   return result_or_error(grid, [](const plot::HexbinGrid& g) -> PyObject* {
     Ref cells = Ref::steal(hexbin_cells(g));
     if (!cells) return nullptr;
@@ -331,48 +336,45 @@ PyObject* gaussian_kde_body(PyObject*, const Arguments& args) {
 // ---- contours -------------------------------------------------------------------------------
 
 PyObject* chain_tuple(const plot::ContourChain& chain) {
-  Ref points = Ref::steal(PyList_New(static_cast<Py_ssize_t>(chain.points.size())));
+  Ref points = Ref::steal(build_list(
+      chain.points, [](const plot::GridPoint& p) { return Py_BuildValue("(dd)", p.x, p.y); }));
   if (!points) return nullptr;
-  for (std::size_t i = 0; i < chain.points.size(); ++i) {
-    PyObject* point = Py_BuildValue("(dd)", chain.points[i].x, chain.points[i].y);
-    if (point == nullptr) return nullptr;
-    PyList_SET_ITEM(points.get(), static_cast<Py_ssize_t>(i), point);
-  }
   return Py_BuildValue("(kOO)", static_cast<unsigned long>(chain.level_index),
                        chain.closed ? Py_True : Py_False, points.get());
 }
 
-PyObject* contour_lines_body(PyObject*, const Arguments& args) {
-  const auto values = extract_f64_array(args[0], args.name(0));
-  if (!values) return nullptr;
+// values, w and h (parameters 0 to 2) of the contour functions.
+struct GridArguments {
+  std::vector<double> values;
+  std::uint64_t w, h;
+};
+
+std::optional<GridArguments> extract_grid(const Arguments& args) {
+  auto values = extract_f64_array(args[0], args.name(0));
+  if (!values) return std::nullopt;
   const auto w = extract_usize(args[1], args.name(1));
-  if (!w) return nullptr;
+  if (!w) return std::nullopt;
   const auto h = extract_usize(args[2], args.name(2));
-  if (!h) return nullptr;
+  if (!h) return std::nullopt;
+  return GridArguments{std::move(*values), *w, *h};
+}
+
+PyObject* contour_lines_body(PyObject*, const Arguments& args) {
+  const auto grid = extract_grid(args);
+  if (!grid) return nullptr;
   const auto levels = extract_f64_array(args[3], args.name(3));
   if (!levels) return nullptr;
 
   auto chains = run_without_interpreter_lock(
-      [&] { return plot::contour_lines(*values, *w, *h, *levels); });
-  return result_or_error(chains, [](const std::vector<plot::ContourChain>& items) -> PyObject* {
-    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      PyObject* chain = chain_tuple(items[i]);
-      if (chain == nullptr) return nullptr;
-      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), chain);
-    }
-    return list.release();
+      [&] { return plot::contour_lines(grid->values, grid->w, grid->h, *levels); });
+  return result_or_error(chains, [](const std::vector<plot::ContourChain>& items) {
+    return build_list(items, chain_tuple);
   });
 }
 
 PyObject* contourf_image_body(PyObject*, const Arguments& args) {
-  const auto values = extract_f64_array(args[0], args.name(0));
-  if (!values) return nullptr;
-  const auto w = extract_usize(args[1], args.name(1));
-  if (!w) return nullptr;
-  const auto h = extract_usize(args[2], args.name(2));
-  if (!h) return nullptr;
+  const auto grid = extract_grid(args);
+  if (!grid) return nullptr;
   const auto edges = extract_f64_array(args[3], args.name(3));
   if (!edges) return nullptr;
   const auto band_lut = extract_bytes(args[4], args.name(4));
@@ -381,7 +383,7 @@ PyObject* contourf_image_body(PyObject*, const Arguments& args) {
   if (!upsample) return nullptr;
 
   auto image = run_without_interpreter_lock(
-      [&] { return plot::contourf_image(*values, *w, *h, *edges, *band_lut, *upsample); });
+      [&] { return plot::contourf_image(grid->values, grid->w, grid->h, *edges, *band_lut, *upsample); });
   return result_or_error(image, [](const plot::ContourfImage& img) -> PyObject* {
     // Built directly: Py_BuildValue's "y#" turns the null data of an empty image into None.
     Ref pixels = Ref::steal(PyBytes_FromStringAndSize(
