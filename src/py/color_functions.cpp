@@ -7,8 +7,10 @@
 #include "color/colormap_registry.h"
 #include "color/colorspace.h"
 #include "color/cvd.h"
-#include "color/lookup_table.h"
+#include "color/rgba_lut.h"
 #include "color/table_from_stops.h"
+#include "color/value_mapping.h"
+#include "common/huge_pages.h"
 #include "common/quoted_text.h"
 #include "py/binding/convert.h"
 #include "py/binding/function.h"
@@ -213,6 +215,9 @@ PyObject* mapped_colour_list(const std::vector<std::int16_t>& entries,
   };
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(entries.size())));
   if (!list) return nullptr;
+  // The item array is fresh and untouched: a large one is worth backing with huge pages.
+  advise_huge_pages(reinterpret_cast<PyListObject*>(list.get())->ob_item,
+                    entries.size() * sizeof(PyObject*));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     PyObject* item = tuple_for(entries[i]);
     if (item == nullptr) return nullptr;
