@@ -56,13 +56,22 @@ struct SpacePoint {
   Triple components;
 };
 
-Triple interpolate(std::span<const SpacePoint> points, double t) {
-  if (t <= points.front().position) return points.front().components;
-  if (t >= points.back().position) return points.back().components;
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    const SpacePoint& low = points[i];
-    const SpacePoint& high = points[i + 1];
-    if (!(t <= high.position)) continue;
+// Walks the segments once for the 256 ascending sample points: the first segment that reaches
+// t never lies before the one that reached a smaller t, so the walk is linear in the stops.
+class Interpolator {
+ public:
+  explicit Interpolator(std::span<const SpacePoint> points) : points_(points) {}
+
+  // Call with ascending t.
+  Triple at(double t) {
+    if (t <= points_.front().position) return points_.front().components;
+    if (t >= points_.back().position) return points_.back().components;
+    while (segment_ + 1 < points_.size() && !(t <= points_[segment_ + 1].position)) ++segment_;
+    // No segment reaches t only when NaN positions leave it outside all of them: such stops
+    // cannot be placed, so the map holds the last stop's colour there.
+    if (segment_ + 1 == points_.size()) return points_.back().components;
+    const SpacePoint& low = points_[segment_];
+    const SpacePoint& high = points_[segment_ + 1];
     const double f =
         high.position > low.position ? (t - low.position) / (high.position - low.position) : 0.0;
     Triple out;
@@ -71,10 +80,11 @@ Triple interpolate(std::span<const SpacePoint> points, double t) {
     }
     return out;
   }
-  // Only reachable when NaN positions leave t outside every segment: such a stop cannot be
-  // placed, so the map holds the last stop's colour there.
-  return points.back().components;
-}
+
+ private:
+  std::span<const SpacePoint> points_;
+  std::size_t segment_ = 0;
+};
 
 }  // namespace
 
@@ -100,9 +110,10 @@ ColormapTable table_from_stops(std::span<const ColorStop> stops, InterpolationSp
   points.reserve(sorted.size());
   for (const ColorStop& stop : sorted) points.push_back({stop.position, to_space(stop.color, space)});
 
+  Interpolator interpolator(points);
   ColormapTable table;
   for (std::size_t k = 0; k < table.size(); ++k) {
-    table[k] = from_space(interpolate(points, static_cast<double>(k) / 255.0), space);
+    table[k] = from_space(interpolator.at(static_cast<double>(k) / 255.0), space);
   }
   return table;
 }
