@@ -6,22 +6,20 @@
 
 namespace tarnwick {
 
-namespace {
-
-constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-// Below this a buffer comes from the heap's already touched pages or is too small to matter.
-constexpr std::size_t kWorthAdvising = std::size_t{4} << 20;
-
-}  // namespace
-
-void prefer_huge_pages(const void* data, std::size_t bytes) {
-  if (data == nullptr || bytes < kWorthAdvising) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-  if (end <= first) return;
-  // Advice only: a kernel without transparent huge pages refuses it and nothing changes.
-  (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+void advise_huge_pages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (data == nullptr || bytes < kHugePageAdviceThreshold) return;
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  // Only whole huge pages inside the buffer: the advice applies to the mapping, and the edges
+  // may be shared with other allocations.
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 }  // namespace tarnwick

@@ -1,23 +1,19 @@
 #pragma once
-// Large fresh buffers are slow to fill when every 4 KiB page faults on first touch (on virtual
-// machines each fault costs microseconds: an 80 MB copy then takes hundreds of milliseconds).
-// Asking the kernel for transparent huge pages on such a buffer, before it is first written,
-// turns thousands of faults into a few dozen.
+// Large buffers and transparent huge pages.
+//
+// A fresh multi-megabyte allocation is mapped on first touch, one 4 KiB page fault at a time;
+// on virtual machines a fault can cost microseconds, so filling 80 MB takes longer than the work
+// done on it. Advising the kernel to back the buffer with 2 MiB pages (where it allows them,
+// as numpy does for its arrays) cuts the faults 512-fold. Call it after allocating and before
+// the first write; it is only a hint and never fails.
 
 #include <cstddef>
-#include <vector>
 
 namespace tarnwick {
 
-// Advises huge pages for the whole 2 MiB pages inside [data, data + bytes). Does nothing for
-// small ranges or where the kernel refuses; never fails.
-void prefer_huge_pages(const void* data, std::size_t bytes);
+// Buffers smaller than this are left alone: they fit in a few pages anyway.
+inline constexpr std::size_t kHugePageAdviceThreshold = std::size_t{4} << 20;
 
-// Reserves room for `count` items in an empty vector and advises huge pages for it when large.
-template <class T>
-void reserve_large(std::vector<T>& items, std::size_t count) {
-  items.reserve(count);
-  prefer_huge_pages(items.data(), count * sizeof(T));
-}
+void advise_huge_pages(const void* data, std::size_t bytes);
 
 }  // namespace tarnwick

@@ -56,7 +56,8 @@ Result<ContourfImage> contourf_image(std::span<const double> values, std::uint64
   const auto out_h = static_cast<std::uint64_t>(wide_h);
   image.width = out_w;
   image.height = out_h;
-  reserve_large(image.pixels, out_w * out_h * 4);
+  image.pixels.reserve(out_w * out_h * 4);
+  advise_huge_pages(image.pixels.data(), out_w * out_h * 4);
   image.pixels.assign(out_w * out_h * 4, 0);
 
   const double eps = std::fabs(edges.back() - edges.front()) * 1e-9;

@@ -276,7 +276,8 @@ bool read_f64_buffer(PyObject* object, std::vector<double>& out) {
   // One-dimensional and C-contiguous: the bytes are the values, in order.
   const auto* first = static_cast<const double*>(view.buf);
   const auto count = static_cast<std::size_t>(view.len / 8);
-  reserve_large(out, count);
+  out.reserve(count);
+  advise_huge_pages(out.data(), count * sizeof(double));
   out.assign(first, first + count);
   return true;
 }
