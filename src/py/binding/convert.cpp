@@ -2,11 +2,10 @@
 
 #include <climits>
 #include <cstring>
-
-#include <sys/mman.h>
 #include <string>
 
 #include "common/fault.h"
+#include "common/huge_pages.h"
 #include "py/binding/frame.h"
 
 namespace tarnwick::py {
@@ -252,16 +251,6 @@ std::optional<std::string_view> extract_str(PyObject* object, const char* name) 
 
 namespace {
 
-// Large copies of data arrays touch every page of a fresh allocation; with huge pages that is a
-// few hundred faults fewer per megabyte (the interpreter's numpy asks for them the same way).
-void advise_huge_pages(void* data, std::size_t bytes) {
-  constexpr std::size_t kPage = 4096;
-  if (bytes < (std::size_t{4} << 20)) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // The buffer fast path: true when the object exports a buffer we copy in one step. Nothing is
 // pending when it returns false.
 bool read_f64_buffer(PyObject* object, std::vector<double>& out) {
@@ -286,7 +275,7 @@ bool read_f64_buffer(PyObject* object, std::vector<double>& out) {
   if (!usable) return false;
   // One-dimensional and C-contiguous: the bytes are the values, in order.
   const auto* first = static_cast<const double*>(view.buf);
-  const std::size_t count = static_cast<std::size_t>(view.len) / 8;
+  const auto count = static_cast<std::size_t>(view.len / 8);
   out.reserve(count);
   advise_huge_pages(out.data(), count * sizeof(double));
   out.assign(first, first + count);
