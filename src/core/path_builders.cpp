@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/huge_pages.h"
 
 namespace tarnwick {
 
@@ -38,6 +39,15 @@ void push_path_node(Scene& scene, std::span<const Point> points, std::optional<R
   append_node(scene, std::move(node));
 }
 
+void PolylineRunWriter::grow(Path& path) {
+  const std::size_t capacity = std::max<std::size_t>(2 * path.capacity(), 256);
+  Path larger;
+  larger.reserve(capacity);
+  advise_huge_pages(larger.data(), capacity * sizeof(PathElement));
+  larger.insert(larger.end(), path.begin(), path.end());
+  path.swap(larger);
+}
+
 void PolylineRunWriter::end_run() {
   if (thin_) {
     if (count_ >= 3) {
@@ -64,9 +74,13 @@ void push_polyline(Scene& scene, std::span<const double> xs, std::span<const dou
                    const PolylineOptions& options) {
   const std::size_t n = std::min(xs.size(), ys.size());
   PathNode node;
-  // Unthinned, every finite point becomes an element: size the path once rather than regrowing
-  // (and re-touching) a buffer that may reach tens of megabytes.
-  if (!options.simplify || options.threshold <= 0) node.path.reserve(n);
+  // Size the path once, for every point unthinned and for half of them thinned, rather than
+  // regrowing a buffer that may reach tens of megabytes: every fresh page costs a fault, and
+  // pages of the reservation that are never written are never touched.
+  const bool thinned = options.simplify && !(options.threshold <= 0);
+  const std::size_t reserved = thinned ? n / 2 + 2 : n;
+  node.path.reserve(reserved);
+  advise_huge_pages(node.path.data(), reserved * sizeof(PathElement));
   PolylineRunWriter writer(options.simplify, options.threshold, node.path);
   for (std::size_t i = 0; i < n; ++i) {
     if (auto p = mapping.map(xs[i], ys[i])) {
@@ -76,7 +90,6 @@ void push_polyline(Scene& scene, std::span<const double> xs, std::span<const dou
     }
   }
   writer.end_run();
-  node.path.shrink_to_fit();
   node.stroke = make_stroke(stroke_color, stroke);
   append_node(scene, std::move(node));
 }

@@ -77,10 +77,16 @@ class PolylineRunWriter {
     Path* path;
     bool* started;
     void operator()(Point p) const {
+      if (path->size() == path->capacity()) grow(*path);
       path->push_back(*started ? PathElement::line_to(p) : PathElement::move_to(p));
       *started = true;
     }
   };
+
+  // Doubles the capacity, asking for huge pages once the path is large: a thinned line of a
+  // million points still grows to megabytes, and every fresh page costs a fault.
+  static void grow(Path& path);
+
 
   bool thin_;
   Path* path_;
