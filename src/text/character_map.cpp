@@ -111,7 +111,10 @@ CharacterMap::CharacterMap(const ParsedFace& face) {
 
 CharacterMap::CharacterMap(const FaceRef& face) {
   if (!face.bytes) return;
-  if (const auto parsed = parse_face(*face.bytes, face.face_index)) *this = CharacterMap(*parsed);
+  if (const auto parsed = parse_face(*face.bytes, face.face_index)) {
+    *this = CharacterMap(*parsed);
+    bytes_ = face.bytes;
+  }
 }
 
 std::uint32_t CharacterMap::glyph(char32_t c) const {

@@ -18,8 +18,9 @@ class CharacterMap {
  public:
   // A map that covers nothing: for a face without a cmap table, or bytes that do not parse.
   CharacterMap() = default;
+  // Points into the face's bytes, which must outlive the map.
   explicit CharacterMap(const ParsedFace& face);
-  // Reads the face from its bytes; an empty map when they do not parse.
+  // Reads the face from its bytes (and keeps them); an empty map when they do not parse.
   explicit CharacterMap(const FaceRef& face);
 
   // The glyph of the first subtable, in table order, that maps `c` to a glyph other than 0.
@@ -31,6 +32,7 @@ class CharacterMap {
     std::uint16_t format;
     Bytes data;  // from the subtable's start to the end of the cmap table
   };
+  SharedBytes bytes_;  // what the subtables point into, when the map was made from a FaceRef
   std::vector<Subtable> subtables_;
 };
 
