@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,57 @@ inline ByteVector groups_format(std::uint16_t format,
 // The font with a cmap holding only a format 4 subtable (3, 1) of the given mappings.
 inline ByteVector with_cmap(const ByteVector& font, const std::map<char32_t, std::uint16_t>& map) {
   return with_tables(font, {{tag("cmap"), cmap_table({{3, 1, format4(map)}})}});
+}
+
+// A name record; Windows and Unicode strings are written in UTF-16, Macintosh ones as bytes.
+struct NameEntry {
+  std::uint16_t platform;
+  std::uint16_t encoding;
+  std::uint16_t language;
+  std::uint16_t name_id;
+  std::u16string text;
+};
+
+inline ByteVector name_table(const std::vector<NameEntry>& entries) {
+  ByteVector out, strings;
+  put16(out, 0);
+  put16(out, std::uint16_t(entries.size()));
+  put16(out, std::uint16_t(6 + entries.size() * 12));
+  for (const auto& e : entries) {
+    const std::size_t start = strings.size();
+    for (char16_t c : e.text) {
+      if (e.platform == 1) {
+        strings.push_back(std::uint8_t(c));
+      } else {
+        put16(strings, c);
+      }
+    }
+    put16(out, e.platform), put16(out, e.encoding), put16(out, e.language), put16(out, e.name_id);
+    put16(out, std::uint16_t(strings.size() - start)), put16(out, std::uint16_t(start));
+  }
+  out.insert(out.end(), strings.begin(), strings.end());
+  return out;
+}
+
+// A face of its own for the database tests: the font renamed to `family` (name id 1, Windows
+// English) with `postscript` (id 6), and its OS/2 weight, width and style set.
+struct FaceStyle {
+  std::uint16_t weight = 400;
+  std::uint16_t width = 5;
+  bool italic = false;
+  bool oblique = false;
+};
+
+inline ByteVector styled(const ByteVector& font, const std::u16string& family,
+                         const std::u16string& postscript, FaceStyle style = {}) {
+  ByteVector os2 = tables_of(font)[tag("OS/2")];
+  set16(os2, 4, style.weight);
+  set16(os2, 6, style.width);
+  set16(os2, 62, (style.italic ? 1 : 0) | (style.oblique ? 1 << 9 : 0) |
+                     (!style.italic && !style.oblique ? 1 << 6 : 0));
+  return with_tables(font, {{tag("OS/2"), os2},
+                            {tag("name"), name_table({{3, 1, 0x409, 1, family},
+                                                      {3, 1, 0x409, 6, postscript}})}});
 }
 
 }  // namespace tarnwick::text::fixture
