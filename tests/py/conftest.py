@@ -11,6 +11,13 @@ for sub in ("python", "probe"):
     if os.path.isdir(path) and path not in sys.path:
         sys.path.append(path)
 
+# The module scans the host's font folders on first use. Every suite runs on the same small host
+# (DejaVu Sans only, from tests/fixtures/fonts) so that text results do not depend on the machine.
+_FONT_HOSTS = os.path.join(_ROOT, "tests", "fixtures", "fonts")
+os.environ["XDG_DATA_DIRS"] = os.path.join(_FONT_HOSTS, "dejavu")
+os.environ["XDG_DATA_HOME"] = os.path.join(_FONT_HOSTS, "empty")
+os.environ["HOME"] = os.path.join(_FONT_HOSTS, "empty")
+
 
 @pytest.fixture(scope="session")
 def core():
