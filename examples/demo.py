@@ -58,7 +58,7 @@ def add_axis_text(scene):
         y = top + height - math.log10(value) * height / 1.5 + ascent / 2
         scene.add_text(left - 6 - scene.measure_text(label, 10), y, label, 10, black)
     # The y label reads upwards: a group turned a quarter turn anticlockwise around its origin.
-    ylabel = "growth eˣᐟ³ →"
+    ylabel = "y = exp(x / 3)"
     scene.begin_group(0, -1, 1, 0, 24, top + (height + scene.measure_text(ylabel, 12)) / 2)
     scene.add_text(0, 0, ylabel, 12, (31, 119, 180, 255), "italic")
     scene.end_group()
