@@ -9,6 +9,7 @@
 #include "py/binding/borrow.h"
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
+#include "py/binding/type_object.h"
 
 namespace tarnwick::py {
 
@@ -28,17 +29,11 @@ using LayoutObject = HolderObject<FigureLayout>;
 
 template <class Data>
 void destroy_and_free(PyObject* self) {
-  try {
-    detail::FrameScope scope;
-    PyTypeObject* type = Py_TYPE(self);
+  dealloc_in_frame(self, [self] {
     auto* holder = reinterpret_cast<HolderObject<Data>*>(self);
     holder->data.~Data();
     holder->borrow.~BorrowFlag();
-    type->tp_free(self);
-    Py_DECREF(type);
-  } catch (...) {
-    abort_uncaught_panic();
-  }
+  });
 }
 
 template <class Data>
@@ -61,14 +56,7 @@ PyTypeObject* create_type(std::atomic<PyTypeObject*>& cache, const char* name, c
   for (PyType_Slot* slot = extra_slots; slot->slot != 0; ++slot) slots[n++] = *slot;
   slots[n] = {0, nullptr};
   PyType_Spec spec{name, size, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, slots};
-  auto* created = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
-  if (created == nullptr) return nullptr;
-  PyTypeObject* expected = nullptr;
-  if (!cache.compare_exchange_strong(expected, created, std::memory_order_acq_rel)) {
-    Py_DECREF(created);
-    return expected;
-  }
-  return created;
+  return type_object_once(cache, spec);
 }
 
 // A getter: downcast-free (the interpreter checked the receiver), shared borrow, copy out.
