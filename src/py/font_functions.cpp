@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/quoted_text.h"
 #include "py/binding/convert.h"
 #include "py/binding/function.h"
 #include "py/binding/results.h"
@@ -17,42 +18,6 @@ std::optional<std::string> to_string(PyObject* object) {
   const auto text = to_str(object);
   if (!text) return std::nullopt;
   return std::string(*text);
-}
-
-// The name as a quoted literal: double quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u{";
-          if (c >= 0x10) out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-          out += "}";
-        } else if (c == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-          // U+0080 to U+009F, the second row of control characters, in two UTF-8 bytes.
-          const unsigned char code = static_cast<unsigned char>(text[++i]);
-          out += "\\u{";
-          out += kHex[code >> 4];
-          out += kHex[code & 0xF];
-          out += "}";
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += "\"";
-  return out;
 }
 
 PyObject* set_sans_serif_body(PyObject* /*module*/, const Arguments& args) {
@@ -74,7 +39,7 @@ PyObject* set_mathtext_fontset_body(PyObject* /*module*/, const Arguments& args)
   } else if (*name == "stix") {
     text::set_mathtext_fontset(text::MathFontset::Stix);
   } else {
-    return raise_error(Error::value("unknown mathtext fontset " + quoted(*name) +
+    return raise_error(Error::value("unknown mathtext fontset " + quoted_text(*name) +
                                     "; expected 'sans' or 'stix'"));
   }
   return none();
@@ -140,11 +105,10 @@ constexpr FastFunction kSetMathtextFontset{
     "Choose the math font set: \"sans\" (Fira Math) or \"stix\" (STIX Two Math).",
     &set_mathtext_fontset_body};
 
-constexpr NoArgsFunction kGetMathtextFontset{
-    nullptr, "get_mathtext_fontset",
-    "get_mathtext_fontset()\n--\n\n"
-    "The current math font set, \"sans\" or \"stix\".",
-    &get_mathtext_fontset_body};
+constexpr NoArgsFunction kGetMathtextFontset{nullptr, "get_mathtext_fontset",
+                                             "get_mathtext_fontset()\n--\n\n"
+                                             "The current math font set, \"sans\" or \"stix\".",
+                                             &get_mathtext_fontset_body};
 
 constexpr NoArgsFunction kResolvedFontName{
     nullptr, "resolved_font_name",

@@ -48,7 +48,8 @@ std::span<const std::uint8_t> embedded_font_bytes(EmbeddedFont font) {
 }
 
 EmbeddedFont liberation_sans(bool bold, bool italic) {
-  if (bold) return italic ? EmbeddedFont::LiberationSansBoldItalic : EmbeddedFont::LiberationSansBold;
+  if (bold)
+    return italic ? EmbeddedFont::LiberationSansBoldItalic : EmbeddedFont::LiberationSansBold;
   return italic ? EmbeddedFont::LiberationSansItalic : EmbeddedFont::LiberationSansRegular;
 }
 

@@ -1,9 +1,7 @@
 #include "text/face_metrics.h"
 
-#include <mutex>
-#include <unordered_map>
-
 #include "common/fault.h"
+#include "text/buffer_keyed_cache.h"
 
 namespace tarnwick::text {
 
@@ -16,18 +14,9 @@ constexpr std::size_t kOs2Version = 0, kOs2StrikeoutSize = 26, kOs2StrikeoutPosi
                       kOs2Selection = 62, kOs2TypoAscender = 68, kOs2TypoDescender = 70,
                       kOs2TypoLineGap = 72, kOs2WinAscent = 74, kOs2WinDescent = 76;
 
-struct CacheEntry {
-  SharedBytes bytes;  // keeps the buffer, and so its address, alive while the entry exists
-  FaceMetrics metrics;
-};
-
-struct MetricsCache {
-  std::mutex mutex;
-  std::unordered_map<const void*, CacheEntry> entries;
-};
-
-MetricsCache& metrics_cache() {
-  static MetricsCache cache;
+// Parsed once per font buffer until the cache is emptied.
+BufferKeyedCache<FaceMetrics, kMetricsCacheCapacity>& metrics_cache() {
+  static BufferKeyedCache<FaceMetrics, kMetricsCacheCapacity> cache;
   return cache;
 }
 
@@ -61,8 +50,7 @@ FaceMetrics read_face_metrics(const ParsedFace& face) {
         m.ascender = typo_ascender != 0 ? typo_ascender : float(read_u16(*os2, kOs2WinAscent));
       }
       if (hhea_descender == 0) {
-        m.descender =
-            typo_descender != 0 ? typo_descender : -float(read_u16(*os2, kOs2WinDescent));
+        m.descender = typo_descender != 0 ? typo_descender : -float(read_u16(*os2, kOs2WinDescent));
       }
       if (hhea_ascender == 0 || hhea_descender == 0) {
         m.line_gap = (typo_ascender != 0 || typo_descender != 0)
@@ -91,20 +79,11 @@ FaceMetrics read_face_metrics(const ParsedFace& face) {
 }
 
 FaceVMetrics face_vmetrics(const FaceRef& face, float size) {
-  MetricsCache& cache = metrics_cache();
-  FaceMetrics m;
-  {
-    std::lock_guard lock(cache.mutex);
-    const void* key = face.bytes.get();
-    auto found = cache.entries.find(key);
-    if (found == cache.entries.end()) {
-      if (cache.entries.size() >= kMetricsCacheCapacity) cache.entries.clear();
-      const auto parsed = face.bytes ? parse_face(*face.bytes, face.face_index) : std::nullopt;
-      if (!parsed) raise_fault("invalid font data");
-      found = cache.entries.emplace(key, CacheEntry{face.bytes, read_face_metrics(*parsed)}).first;
-    }
-    m = found->second.metrics;
-  }
+  const FaceMetrics m = metrics_cache().get(face, [](const FaceRef& face) {
+    const auto parsed = face.bytes ? parse_face(*face.bytes, face.face_index) : std::nullopt;
+    if (!parsed) raise_fault("invalid font data");
+    return read_face_metrics(*parsed);
+  });
   const float s = size / m.units_per_em;
   FaceVMetrics v;
   v.ascent = m.ascender * s;
@@ -117,10 +96,6 @@ FaceVMetrics face_vmetrics(const FaceRef& face, float size) {
   return v;
 }
 
-std::size_t metrics_cache_size() {
-  MetricsCache& cache = metrics_cache();
-  std::lock_guard lock(cache.mutex);
-  return cache.entries.size();
-}
+std::size_t metrics_cache_size() { return metrics_cache().size(); }
 
 }  // namespace tarnwick::text

@@ -16,7 +16,7 @@ namespace {
 
 struct SansSerifPreference {
   std::mutex mutex;
-  bool abandoned = false;  // a holder failed inside the lock
+  bool abandoned = false;                            // a holder failed inside the lock
   std::optional<std::vector<std::string>> families;  // nothing: the default list
 };
 
@@ -112,7 +112,9 @@ FaceRef current_math_face() {
 
 ResolvedFace resolve_family_face(const FontDatabase& database,
                                  std::span<const std::string> families, bool bold, bool italic) {
-  const FontQuery base{{}, std::uint16_t(bold ? 700 : 400), kStretchNormal,
+  const FontQuery base{{},
+                       std::uint16_t(bold ? 700 : 400),
+                       kStretchNormal,
                        italic ? FontStyle::Italic : FontStyle::Normal};
   for (const std::string& family : families) {
     FontQuery query = base;
@@ -126,10 +128,9 @@ ResolvedFace resolve_family_face(const FontDatabase& database,
                         record.postscript_name, std::move(*face)};
   }
   const auto bytes = embedded_font_bytes(liberation_sans(bold, italic));
-  return ResolvedFace{"Liberation Sans", std::string(liberation_sans_postscript_name(bold, italic)),
-                      FaceRef{std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(),
-                                                                                bytes.end()),
-                              0}};
+  return ResolvedFace{
+      "Liberation Sans", std::string(liberation_sans_postscript_name(bold, italic)),
+      FaceRef{std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()), 0}};
 }
 
 ResolvedFace resolve_family_face(std::span<const std::string> families, bool bold, bool italic) {

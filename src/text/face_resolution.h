@@ -21,7 +21,7 @@ namespace tarnwick::text {
 enum class MathFontset : std::uint8_t { Sans = 0, Stix = 1 };
 
 struct ResolvedFace {
-  std::string family_name;      // the family the face was found under
+  std::string family_name;  // the family the face was found under
   std::string postscript_name;
   FaceRef face;
 };

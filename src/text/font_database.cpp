@@ -118,8 +118,8 @@ class MappedFile {
     if (fd < 0) return;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
-                          fd, 0);
+      void* data =
+          ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
       if (data != MAP_FAILED) {
         data_ = static_cast<const std::uint8_t*>(data);
         size_ = static_cast<std::size_t>(info.st_size);
@@ -215,9 +215,9 @@ long stretch_rank(std::uint8_t desired, std::uint8_t candidate) {
 // oblique then italic.
 long style_rank(FontStyle desired, FontStyle candidate) {
   static constexpr FontStyle kOrder[3][3] = {
-      {FontStyle::Normal, FontStyle::Oblique, FontStyle::Italic},   // Normal
-      {FontStyle::Italic, FontStyle::Oblique, FontStyle::Normal},   // Italic
-      {FontStyle::Oblique, FontStyle::Italic, FontStyle::Normal},   // Oblique
+      {FontStyle::Normal, FontStyle::Oblique, FontStyle::Italic},  // Normal
+      {FontStyle::Italic, FontStyle::Oblique, FontStyle::Normal},  // Italic
+      {FontStyle::Oblique, FontStyle::Italic, FontStyle::Normal},  // Oblique
   };
   const auto& order = kOrder[static_cast<int>(desired)];
   return std::find(std::begin(order), std::end(order), candidate) - std::begin(order);
@@ -258,7 +258,7 @@ std::optional<FaceRecord> read_face_record(Bytes file, std::uint32_t face_index)
     const std::uint16_t width = read_u16(*os2, 6);
     record.stretch = width >= 1 && width <= 9 ? std::uint8_t(width) : kStretchNormal;
     const std::uint16_t selection = read_u16(*os2, 62);
-    record.style = (selection & 1) != 0           ? FontStyle::Italic
+    record.style = (selection & 1) != 0          ? FontStyle::Italic
                    : (selection & (1 << 9)) != 0 ? FontStyle::Oblique
                                                  : FontStyle::Normal;
   } else {

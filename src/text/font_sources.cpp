@@ -20,9 +20,8 @@ FaceRef embedded_face(EmbeddedFont font) { return FaceRef{copy_of(font), 0}; }
 
 FontDatabase build_font_database() {
   FontDatabase database;
-  database.load_font_folders(host_font_folders([](const char* name) -> const char* {
-    return std::getenv(name);
-  }));
+  database.load_font_folders(
+      host_font_folders([](const char* name) -> const char* { return std::getenv(name); }));
   for (EmbeddedFont font :
        {EmbeddedFont::LiberationSansRegular, EmbeddedFont::LiberationSansBold,
         EmbeddedFont::LiberationSansItalic, EmbeddedFont::LiberationSansBoldItalic}) {

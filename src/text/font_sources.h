@@ -29,9 +29,8 @@ const FontDatabase& font_database();
 
 // The families plain text falls back to, in order, after the math face.
 inline constexpr std::string_view kFallbackFamilies[] = {
-    "DejaVu Sans",      "Noto Sans Symbols 2", "Noto Sans Symbols", "Noto Sans Math",
-    "Segoe UI Symbol",  "Symbola",             "FreeSerif",         "Noto Sans CJK JP",
-    "Noto Sans",        "Arial Unicode MS",
+    "DejaVu Sans", "Noto Sans Symbols 2", "Noto Sans Symbols", "Noto Sans Math", "Segoe UI Symbol",
+    "Symbola",     "FreeSerif",           "Noto Sans CJK JP",  "Noto Sans",      "Arial Unicode MS",
 };
 
 // Entry 0: the math face current when the chain was built; then one face (a buffer of its own)

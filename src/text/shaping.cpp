@@ -4,11 +4,10 @@
 
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <optional>
 
 #include "common/fault.h"
+#include "text/buffer_keyed_cache.h"
 #include "text/character_map.h"
 #include "text/sfnt.h"
 #include "text/utf8.h"
@@ -23,7 +22,6 @@ struct HbDeleter {
 };
 using HbBlob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
 using HbFace = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
-using HbFont = std::unique_ptr<hb_font_t, HbDeleter<hb_font_t, hb_font_destroy>>;
 using HbBuffer = std::unique_ptr<hb_buffer_t, HbDeleter<hb_buffer_t, hb_buffer_destroy>>;
 
 // The script of the first character whose script is not Common, Inherited or Unknown. Guessed
@@ -42,36 +40,24 @@ hb_script_t guess_script(std::string_view text) {
 }
 
 // A shaper font for each font buffer recently shaped with, so that the font's layout tables are
-// read and its shaping plans compiled once rather than on every call. Each entry holds the
-// buffer, so its address cannot be reused by another buffer while the entry exists; the number
-// of entries is bounded, and the cache is emptied whole when a new buffer would exceed it.
-// Results are the same as with a font made afresh: the fonts are immutable and carry no
-// settings.
+// read and its shaping plans compiled once rather than on every call. Results are the same as
+// with a font made afresh: the fonts are immutable and carry no settings.
 constexpr std::size_t kShaperCacheCapacity = 32;
 
 struct ShaperFace {
-  HbFont font;  // a reference of its own, usable outside the cache's lock
+  std::shared_ptr<hb_font_t> font;
   std::uint16_t units_per_em;
 };
 
-struct ShaperCacheEntry {
-  SharedBytes bytes;
-  std::uint32_t face_index;
-  HbFont font;
-  std::uint16_t units_per_em;
-};
-
-struct ShaperCache {
-  std::mutex mutex;
-  std::unordered_map<const void*, ShaperCacheEntry> entries;
-};
-
-ShaperCache& shaper_cache() {
-  static ShaperCache cache;
+BufferKeyedCache<ShaperFace, kShaperCacheCapacity>& shaper_cache() {
+  static BufferKeyedCache<ShaperFace, kShaperCacheCapacity> cache;
   return cache;
 }
 
-HbFont make_shaper_font(const FaceRef& face) {
+// Internal fault "invalid font data" when the face's bytes do not parse.
+ShaperFace make_shaper_face(const FaceRef& face) {
+  const auto parsed = face.bytes ? parse_face(*face.bytes, face.face_index) : std::nullopt;
+  if (!parsed) raise_fault("invalid font data");
   // The blob holds a reference to the shared bytes of its own, released with the last shaper
   // object that uses it.
   auto* holder = new SharedBytes(face.bytes);
@@ -79,39 +65,16 @@ HbFont make_shaper_font(const FaceRef& face) {
                              static_cast<unsigned>(face.bytes->size()), HB_MEMORY_MODE_READONLY,
                              holder, [](void* data) { delete static_cast<SharedBytes*>(data); }));
   HbFace hb_face(hb_face_create(blob.get(), face.face_index));
-  HbFont font(hb_font_create(hb_face.get()));  // scale = units per em: positions in font units
+  // Scale = units per em: positions come in font units.
+  std::shared_ptr<hb_font_t> font(hb_font_create(hb_face.get()), hb_font_destroy);
   hb_font_make_immutable(font.get());
-  return font;
-}
-
-// Internal fault "invalid font data" when the face's bytes do not parse.
-ShaperFace shaper_face(const FaceRef& face) {
-  ShaperCache& cache = shaper_cache();
-  std::lock_guard lock(cache.mutex);
-  auto found = cache.entries.find(face.bytes.get());
-  // Every buffer belongs to one face, but check the index rather than trust a caller.
-  if (found == cache.entries.end() || found->second.face_index != face.face_index) {
-    const auto parsed = face.bytes ? parse_face(*face.bytes, face.face_index) : std::nullopt;
-    if (!parsed) raise_fault("invalid font data");
-    if (found != cache.entries.end()) {
-      cache.entries.erase(found);
-    } else if (cache.entries.size() >= kShaperCacheCapacity) {
-      cache.entries.clear();
-    }
-    found = cache.entries
-                .emplace(face.bytes.get(), ShaperCacheEntry{face.bytes, face.face_index,
-                                                            make_shaper_font(face),
-                                                            parsed->units_per_em})
-                .first;
-  }
-  return ShaperFace{HbFont(hb_font_reference(found->second.font.get())),
-                    found->second.units_per_em};
+  return ShaperFace{std::move(font), parsed->units_per_em};
 }
 
 }  // namespace
 
 ShapedRun shape_run(const FaceRef& face, std::string_view text, float size) {
-  const ShaperFace shaper = shaper_face(face);
+  const ShaperFace shaper = shaper_cache().get(face, make_shaper_face);
   // The shaper counts in int; no real label comes near that.
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     raise_fault("text too long to shape");
@@ -180,8 +143,8 @@ std::vector<ShapedRun> shape_with_fallback(const FaceRef& primary,
   float pen = 0;
   const auto shape_segment = [&](std::size_t start, std::size_t end, std::size_t slot) {
     if (start >= end) return;
-    ShapedRun run = shape_run(slot == 0 ? primary : fallbacks[slot - 1],
-                              text.substr(start, end - start), size);
+    ShapedRun run =
+        shape_run(slot == 0 ? primary : fallbacks[slot - 1], text.substr(start, end - start), size);
     float width = 0;
     for (ShapedGlyph& glyph : run.glyphs) {
       glyph.x = pen + glyph.x;

@@ -12,8 +12,11 @@ namespace tarnwick::text {
 inline char32_t next_char(std::string_view text, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                     : (lead >> 3) == 0x1E  ? 4 : 0;
+  std::size_t length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
   if (length == 0 || text.size() - pos < length) {
     ++pos;
     return 0xFFFD;
@@ -53,8 +56,8 @@ inline void append_utf8(std::string& out, char32_t c) {
 // reported missing, and never the start of a fallback segment of their own.
 inline bool is_space_or_control(char32_t c) {
   if (c <= 0x20 || (c >= 0x7F && c <= 0xA0)) return true;  // Cc, space, U+0085, U+00A0
-  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
 }
 
 }  // namespace tarnwick::text

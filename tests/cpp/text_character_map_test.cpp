@@ -10,14 +10,11 @@ namespace {
 using fixture::ByteVector;
 using fixture::CmapSubtable;
 
-const ByteVector& liberation() {
-  static const ByteVector font = fixture::embedded(EmbeddedFont::LiberationSansRegular);
-  return font;
-}
+const ByteVector& liberation = fixture::embedded(EmbeddedFont::LiberationSansRegular);
 
 FaceRef with_subtables(const std::vector<CmapSubtable>& subtables) {
   return fixture::face_of(
-      fixture::with_tables(liberation(), {{tag("cmap"), fixture::cmap_table(subtables)}}));
+      fixture::with_tables(liberation, {{tag("cmap"), fixture::cmap_table(subtables)}}));
 }
 
 ByteVector format0(std::uint8_t code, std::uint8_t glyph) {
@@ -55,9 +52,9 @@ TEST(CharacterMap, OnlyUnicodeSubtablesCount) {
     bool counts;
   };
   const Case cases[] = {
-      {0, 3, f4, true},  {0, 4, f12, true},  {0, 0, f4, true},   {3, 1, f4, true},
-      {3, 10, f12, true}, {3, 10, f4, false}, {3, 0, f4, false}, {1, 0, f4, false},
-      {3, 2, f4, false},
+      {0, 3, f4, true},  {0, 4, f12, true},  {0, 0, f4, true},
+      {3, 1, f4, true},  {3, 10, f12, true}, {3, 10, f4, false},
+      {3, 0, f4, false}, {1, 0, f4, false},  {3, 2, f4, false},
   };
   for (const Case& c : cases) {
     const CharacterMap map(with_subtables({{c.platform, c.encoding, c.subtable}}));
@@ -105,12 +102,12 @@ TEST(CharacterMap, TriesSubtablesInTableOrderUntilOneGivesAGlyph) {
 
 TEST(CharacterMap, FaceWithoutCmapCoversNothing) {
   const FaceRef face =
-      fixture::face_of(fixture::with_tables(liberation(), {{tag("cmap"), std::nullopt}}));
+      fixture::face_of(fixture::with_tables(liberation, {{tag("cmap"), std::nullopt}}));
   EXPECT_EQ(missing_chars(face, "ab"), (std::vector<char32_t>{'a', 'b'}));
 }
 
 TEST(MissingChars, SkipsWhiteSpaceAndControlsAndReportsEachCharacterOnce) {
-  const FaceRef only_a = fixture::face_of(fixture::with_cmap(liberation(), {{'a', 68}}));
+  const FaceRef only_a = fixture::face_of(fixture::with_cmap(liberation, {{'a', 68}}));
   struct Case {
     const char* text;
     std::vector<char32_t> missing;
@@ -133,9 +130,9 @@ TEST(MissingChars, BytesThatDoNotParseCoverNothing) {
 
 TEST(MissingChars, FromChainKeepsOnlyWhatNoFaceCovers) {
   const std::vector<FaceRef> chain = {
-      fixture::face_of(fixture::with_cmap(liberation(), {{'a', 68}})),
+      fixture::face_of(fixture::with_cmap(liberation, {{'a', 68}})),
       fixture::face_of(ByteVector(10, 0)),  // does not parse: covers nothing
-      fixture::face_of(fixture::with_cmap(liberation(), {{'b', 69}, {'a', 68}})),
+      fixture::face_of(fixture::with_cmap(liberation, {{'b', 69}, {'a', 68}})),
   };
   const std::vector<char32_t> chars = {'c', 'b', 'a', 'd'};
   EXPECT_EQ(chars_missing_from_chain(chars, chain), (std::vector<char32_t>{'c', 'd'}));

@@ -20,13 +20,26 @@ namespace tarnwick::text::fixture {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-inline ByteVector embedded(EmbeddedFont font) {
-  const auto bytes = embedded_font_bytes(font);
-  return ByteVector(bytes.begin(), bytes.end());
+// The embedded font's bytes.
+inline const ByteVector& embedded(EmbeddedFont font) {
+  static const auto copies = [] {
+    std::array<ByteVector, 7> all;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const auto bytes = embedded_font_bytes(EmbeddedFont(i));
+      all[i].assign(bytes.begin(), bytes.end());
+    }
+    return all;
+  }();
+  return copies[static_cast<std::size_t>(font)];
 }
 
+inline SharedBytes shared(ByteVector bytes) {
+  return std::make_shared<const ByteVector>(std::move(bytes));
+}
+
+// A face over a buffer of its own.
 inline FaceRef face_of(ByteVector bytes, std::uint32_t index = 0) {
-  return FaceRef{std::make_shared<const ByteVector>(std::move(bytes)), index};
+  return FaceRef{shared(std::move(bytes)), index};
 }
 
 inline FaceRef embedded_face(EmbeddedFont font) { return face_of(embedded(font)); }
@@ -54,7 +67,8 @@ inline std::map<std::uint32_t, ByteVector> tables_of(const ByteVector& font) {
     const std::size_t record = 12 + std::size_t{i} * 16;
     const std::uint32_t offset = read_u32(file, record + 8);
     const std::uint32_t length = read_u32(file, record + 12);
-    tables[read_u32(file, record)] = ByteVector(font.begin() + offset, font.begin() + offset + length);
+    tables[read_u32(file, record)] =
+        ByteVector(font.begin() + offset, font.begin() + offset + length);
   }
   return tables;
 }
@@ -157,7 +171,7 @@ inline ByteVector format4(const std::map<char32_t, std::uint16_t>& map) {
   put16(out, 0);
   put16(out, seg_x2);
   put16(out, 0), put16(out, 0), put16(out, 0);  // search fields: nothing here reads them
-  for (auto [c, g] : segments) put16(out, c);  // end codes
+  for (auto [c, g] : segments) put16(out, c);   // end codes
   put16(out, 0);
   for (auto [c, g] : segments) put16(out, c);  // start codes
   for (auto [c, g] : segments) put16(out, c == 0xFFFF ? 1 : std::uint16_t(g - c));
@@ -227,11 +241,12 @@ inline ByteVector styled(const ByteVector& font, const std::u16string& family,
   ByteVector os2 = tables_of(font)[tag("OS/2")];
   set16(os2, 4, style.weight);
   set16(os2, 6, style.width);
-  set16(os2, 62, (style.italic ? 1 : 0) | (style.oblique ? 1 << 9 : 0) |
-                     (!style.italic && !style.oblique ? 1 << 6 : 0));
-  return with_tables(font, {{tag("OS/2"), os2},
-                            {tag("name"), name_table({{3, 1, 0x409, 1, family},
-                                                      {3, 1, 0x409, 6, postscript}})}});
+  set16(os2, 62,
+        (style.italic ? 1 : 0) | (style.oblique ? 1 << 9 : 0) |
+            (!style.italic && !style.oblique ? 1 << 6 : 0));
+  return with_tables(
+      font, {{tag("OS/2"), os2},
+             {tag("name"), name_table({{3, 1, 0x409, 1, family}, {3, 1, 0x409, 6, postscript}})}});
 }
 
 }  // namespace tarnwick::text::fixture

@@ -11,10 +11,7 @@ namespace {
 using fixture::ByteVector;
 
 // Fira Math: 1000 units per em, an OS/2 table of version 4.
-const ByteVector& fira() {
-  static const ByteVector font = fixture::embedded(EmbeddedFont::FiraMath);
-  return font;
-}
+const ByteVector& fira = fixture::embedded(EmbeddedFont::FiraMath);
 
 struct Os2 {
   std::uint16_t version = 4;
@@ -26,7 +23,7 @@ struct Os2 {
 };
 
 ByteVector os2_table(const Os2& o) {
-  ByteVector table = fixture::tables_of(fira())[tag("OS/2")];
+  ByteVector table = fixture::tables_of(fira)[tag("OS/2")];
   table.resize(96);
   fixture::set16(table, 0, o.version);
   fixture::set16(table, 26, std::uint16_t(o.strikeout_size));
@@ -42,7 +39,7 @@ ByteVector os2_table(const Os2& o) {
 }
 
 ByteVector hhea_table(std::int16_t ascender, std::int16_t descender, std::int16_t line_gap) {
-  ByteVector table = fixture::tables_of(fira())[tag("hhea")];
+  ByteVector table = fixture::tables_of(fira)[tag("hhea")];
   fixture::set16(table, 4, std::uint16_t(ascender));
   fixture::set16(table, 6, std::uint16_t(descender));
   fixture::set16(table, 8, std::uint16_t(line_gap));
@@ -54,7 +51,7 @@ FaceRef fira_with(std::optional<ByteVector> os2, ByteVector hhea,
   std::map<std::uint32_t, std::optional<ByteVector>> edits = {{tag("OS/2"), std::move(os2)},
                                                               {tag("hhea"), std::move(hhea)}};
   if (!keep_post || post) edits[tag("post")] = std::move(post);
-  return fixture::face_of(fixture::with_tables(fira(), edits));
+  return fixture::face_of(fixture::with_tables(fira, edits));
 }
 
 TEST(FaceVMetrics, AscenderDescenderAndLineGapFollowTheTableRules) {
@@ -69,12 +66,18 @@ TEST(FaceVMetrics, AscenderDescenderAndLineGapFollowTheTableRules) {
       {"flag in a version 3 table", Os2{.version = 3}, {800, -200, 50}, {8, 2, 0.5f}},
       {"version 4 without the flag", Os2{.use_typo_metrics = false}, {800, -200, 50}, {8, 2, 0.5f}},
       {"hhea ascender 0", Os2{.use_typo_metrics = false}, {0, -200, 50}, {7, 2, 1}},
-      {"hhea and typo ascender 0", Os2{.use_typo_metrics = false, .typo_ascender = 0},
-       {0, -200, 50}, {9, 2, 1}},
-      {"hhea and typo descender 0", Os2{.use_typo_metrics = false, .typo_descender = 0},
-       {800, 0, 50}, {8, 2.5f, 1}},
-      {"all typo values 0", Os2{.use_typo_metrics = false, .typo_ascender = 0, .typo_descender = 0},
-       {0, 0, 50}, {9, 2.5f, 0}},
+      {"hhea and typo ascender 0",
+       Os2{.use_typo_metrics = false, .typo_ascender = 0},
+       {0, -200, 50},
+       {9, 2, 1}},
+      {"hhea and typo descender 0",
+       Os2{.use_typo_metrics = false, .typo_descender = 0},
+       {800, 0, 50},
+       {8, 2.5f, 1}},
+      {"all typo values 0",
+       Os2{.use_typo_metrics = false, .typo_ascender = 0, .typo_descender = 0},
+       {0, 0, 50},
+       {9, 2.5f, 0}},
       {"hhea ascender 0 without OS/2", std::nullopt, {0, -200, 50}, {0, 2, 0.5f}},
       {"OS/2 ending inside sTypoDescender", Os2{.length = 71}, {800, -200, 50}, {7, 0, 0}},
   };
@@ -90,7 +93,7 @@ TEST(FaceVMetrics, AscenderDescenderAndLineGapFollowTheTableRules) {
 
 TEST(FaceVMetrics, DecorationsFromPostAndOs2OrTheirDefaults) {
   const ByteVector hhea = hhea_table(800, -200, 0);
-  ByteVector post = fixture::tables_of(fira())[tag("post")];
+  ByteVector post = fixture::tables_of(fira)[tag("post")];
   fixture::set16(post, 8, std::uint16_t(std::int16_t(-75)));
   fixture::set16(post, 10, 60);
   struct Case {
@@ -101,10 +104,13 @@ TEST(FaceVMetrics, DecorationsFromPostAndOs2OrTheirDefaults) {
   };
   const Case cases[] = {
       {"both tables", fira_with(os2_table({}), hhea, post), {0.75f, 0.6f, -2.6f, 0.4f}},
-      {"no post table", fira_with(os2_table({}), hhea, std::nullopt, false), {1, 0.5f, -2.6f, 0.4f}},
+      {"no post table",
+       fira_with(os2_table({}), hhea, std::nullopt, false),
+       {1, 0.5f, -2.6f, 0.4f}},
       {"post too short", fira_with(os2_table({}), hhea, ByteVector(10)), {1, 0.5f, -2.6f, 0.4f}},
       {"no OS/2 table", fira_with(std::nullopt, hhea, post), {0.75f, 0.6f, -2.5f, 0.5f}},
-      {"OS/2 ending before the strikeout", fira_with(os2_table({.length = 20}), hhea, post),
+      {"OS/2 ending before the strikeout",
+       fira_with(os2_table({.length = 20}), hhea, post),
        {0.75f, 0.6f, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -139,9 +145,10 @@ TEST(FaceVMetrics, TypicalFaceInPointsAtAnySize) {
 std::vector<FaceRef> fill_metrics_cache() {
   std::vector<FaceRef> faces;
   do {
-    faces.push_back(fixture::face_of(fira()));
+    faces.push_back(fixture::face_of(fira));
     (void)face_vmetrics(faces.back(), 10);
-  } while (metrics_cache_size() < kMetricsCacheCapacity && faces.size() <= 2 * kMetricsCacheCapacity);
+  } while (metrics_cache_size() < kMetricsCacheCapacity &&
+           faces.size() <= 2 * kMetricsCacheCapacity);
   return faces;
 }
 
@@ -152,7 +159,7 @@ TEST(MetricsCache, OneEntryPerBufferAndEmptiedWholeWhenFull) {
   (void)face_vmetrics(faces.back(), 30);
   EXPECT_EQ(metrics_cache_size(), kMetricsCacheCapacity);
   // The same bytes in another buffer are another face: the cache is emptied first.
-  (void)face_vmetrics(fixture::face_of(fira()), 10);
+  (void)face_vmetrics(fixture::face_of(fira), 10);
   EXPECT_EQ(metrics_cache_size(), 1u);
   (void)face_vmetrics(faces.back(), 10);
   EXPECT_EQ(metrics_cache_size(), 2u);
@@ -178,7 +185,7 @@ TEST(MetricsCache, CachedEntryKeepsItsBufferAlive) {
   std::weak_ptr<const ByteVector> weak;
   float ascent = 0;
   {
-    const FaceRef face = fixture::face_of(fira());
+    const FaceRef face = fixture::face_of(fira);
     weak = face.bytes;
     ascent = face_vmetrics(face, 10).ascent;
   }

@@ -17,16 +17,7 @@ namespace {
 
 using fixture::ByteVector;
 
-const ByteVector& dejavu() {
-  static const ByteVector font = fixture::embedded(EmbeddedFont::DejaVuSans);
-  return font;
-}
-
-SharedBytes shared(ByteVector bytes) {
-  return std::make_shared<const ByteVector>(std::move(bytes));
-}
-
-ByteVector embedded_bytes(EmbeddedFont font) { return fixture::embedded(font); }
+const ByteVector& dejavu = fixture::embedded(EmbeddedFont::DejaVuSans);
 
 // Restores the process-wide settings a test changes.
 class Settings : public ::testing::Test {
@@ -39,12 +30,13 @@ class Settings : public ::testing::Test {
 
 TEST(ResolveFamilyFace, FirstListedFamilyTheDatabaseHasElseLiberationSans) {
   FontDatabase database;
-  database.add_memory_font(shared(fixture::styled(dejavu(), u"Fam", u"Fam-R")));
-  database.add_memory_font(shared(fixture::styled(dejavu(), u"Fam", u"Fam-B", {.weight = 700})));
-  database.add_memory_font(shared(fixture::with_tables(
-      dejavu(), {{tag("name"), fixture::name_table({{3, 1, 0x409, 16, u"Typo"},
-                                                    {3, 1, 0x407, 16, u"Typografie"},
-                                                    {3, 1, 0x409, 6, u"Typo-R"}})}})));
+  database.add_memory_font(fixture::shared(fixture::styled(dejavu, u"Fam", u"Fam-R")));
+  database.add_memory_font(
+      fixture::shared(fixture::styled(dejavu, u"Fam", u"Fam-B", {.weight = 700})));
+  database.add_memory_font(fixture::shared(fixture::with_tables(
+      dejavu, {{tag("name"), fixture::name_table({{3, 1, 0x409, 16, u"Typo"},
+                                                  {3, 1, 0x407, 16, u"Typografie"},
+                                                  {3, 1, 0x409, 6, u"Typo-R"}})}})));
   struct Case {
     std::vector<std::string> families;
     bool bold, italic;
@@ -53,7 +45,7 @@ TEST(ResolveFamilyFace, FirstListedFamilyTheDatabaseHasElseLiberationSans) {
   const Case cases[] = {
       {{"Missing", "Fam"}, false, false, "Fam", "Fam-R"},
       {{"Fam"}, true, false, "Fam", "Fam-B"},
-      {{"Fam"}, false, true, "Fam", "Fam-R"},  // no italic face: the nearest
+      {{"Fam"}, false, true, "Fam", "Fam-R"},            // no italic face: the nearest
       {{"Typografie"}, false, false, "Typo", "Typo-R"},  // reported under its first name
       {{"fam"}, false, false, "Liberation Sans", "LiberationSans-Regular"},
       {{}, true, false, "Liberation Sans", "LiberationSans-Bold"},
@@ -66,7 +58,7 @@ TEST(ResolveFamilyFace, FirstListedFamilyTheDatabaseHasElseLiberationSans) {
     EXPECT_EQ(face.postscript_name, c.postscript);
     ASSERT_TRUE(face.face.bytes);
     if (c.family == "Liberation Sans") {
-      EXPECT_EQ(*face.face.bytes, embedded_bytes(liberation_sans(c.bold, c.italic)));
+      EXPECT_EQ(*face.face.bytes, fixture::embedded(liberation_sans(c.bold, c.italic)));
     }
   }
   // Every resolution makes a new buffer.
@@ -96,7 +88,7 @@ TEST_F(Settings, SansSerifPreferenceAndTheFaceCache) {
   EXPECT_EQ(four[1].bytes, resolve_body_face(true, false).face.bytes);
   EXPECT_EQ(four[2].bytes, resolve_body_face(false, true).face.bytes);
   EXPECT_EQ(four[3].bytes, resolve_body_face(true, true).face.bytes);
-  EXPECT_EQ(*four[3].bytes, embedded_bytes(EmbeddedFont::LiberationSansBoldItalic));
+  EXPECT_EQ(*four[3].bytes, fixture::embedded(EmbeddedFont::LiberationSansBoldItalic));
 
   set_sans_serif({});
   EXPECT_EQ(get_sans_serif(), default_sans_serif());
@@ -109,9 +101,17 @@ TEST_F(Settings, SelectorPicksTheFace) {
     int face;  // index into `faces`, or -1 for the math face
   };
   const Case cases[] = {
-      {"math", -1},          {"body", 0},      {"", 0},          {"Bold", 0},
-      {"bold", 1},           {"body-bold", 1}, {"math-bold", 1}, {"body-italic", 2},
-      {"x-oblique", 2},      {"body-bolditalic", 3}, {"oblique bold", 3},
+      {"math", -1},
+      {"body", 0},
+      {"", 0},
+      {"Bold", 0},
+      {"bold", 1},
+      {"body-bold", 1},
+      {"math-bold", 1},
+      {"body-italic", 2},
+      {"x-oblique", 2},
+      {"body-bolditalic", 3},
+      {"oblique bold", 3},
   };
   for (MathFontset set : {MathFontset::Sans, MathFontset::Stix}) {
     set_mathtext_fontset(set);
@@ -132,7 +132,7 @@ TEST_F(Settings, MathFontsFollowTheFontset) {
   EXPECT_EQ(sans.body[2], &body[1]);
   EXPECT_EQ(sans.body[3], &body[3]);
   EXPECT_EQ(sans.further_math, &stix_two_math_face());
-  EXPECT_EQ(*sans.symbol->bytes, embedded_bytes(EmbeddedFont::DejaVuSans));
+  EXPECT_EQ(*sans.symbol->bytes, fixture::embedded(EmbeddedFont::DejaVuSans));
   EXPECT_EQ(sans.fallbacks.data(), text_fallback_chain().data());
   EXPECT_TRUE(sans.bold);
   EXPECT_FALSE(sans.italic);
@@ -151,10 +151,11 @@ TEST(FallbackChain, MathFaceThenTheFallbackFamiliesTheDatabaseHas) {
   EXPECT_EQ(build_text_fallback_chain(math, FontDatabase{}), (std::vector<FaceRef>{math}));
 
   FontDatabase database;
-  database.add_memory_font(shared(fixture::styled(dejavu(), u"Noto Sans", u"NotoSans-Regular")));
-  database.add_memory_font(shared(fixture::styled(dejavu(), u"Symbola", u"Symbola")));
-  database.add_memory_font(shared(dejavu()));
-  database.add_memory_font(shared(fixture::styled(dejavu(), u"Unlisted", u"Unlisted")));
+  database.add_memory_font(
+      fixture::shared(fixture::styled(dejavu, u"Noto Sans", u"NotoSans-Regular")));
+  database.add_memory_font(fixture::shared(fixture::styled(dejavu, u"Symbola", u"Symbola")));
+  database.add_memory_font(fixture::shared(dejavu));
+  database.add_memory_font(fixture::shared(fixture::styled(dejavu, u"Unlisted", u"Unlisted")));
   const auto chain = build_text_fallback_chain(math, database);
   ASSERT_EQ(chain.size(), 4u);
   EXPECT_EQ(chain[0], math);
