@@ -120,8 +120,9 @@ PyObject* missing_glyphs_body(PyObject* self, const Arguments& args) {
 
   std::vector<char32_t> missing = text::missing_chars(text::face_for_selector(*font), *text);
   // The chain is built only when the selected face lacks something.
-  if (!missing.empty())
+  if (!missing.empty()) {
     missing = text::chars_missing_from_chain(missing, text::text_fallback_chain());
+  }
   std::vector<std::string> characters;
   characters.reserve(missing.size());
   for (const char32_t c : missing) {
