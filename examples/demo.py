@@ -56,7 +56,39 @@ def build_figure():
         scene.add_colormapped_image(values, 2, rows, 0.0, rows - 1.0, lut, True, 0, 0, 16, 250)
         scene.end_group()
         drawn.append("colormapped image")
+    if hasattr(scene, "add_text"):
+        add_axis_text(scene)
+        drawn.append("title, axis labels and tick labels")
     return scene, drawn
+
+
+def add_axis_text(scene):
+    """Title, axis labels and tick labels around the plot area (60, 40, 360 x 250)."""
+    left, top, width, height = 60, 40, 360, 250
+    black = (0, 0, 0, 255)
+    ascent, _, _ = scene.font_vmetrics(10)
+
+    title = "Exponential growth on a log axis"
+    scene.add_text(left + (width - scene.measure_text(title, 14, "bold")) / 2, top - 12, title,
+                   14, black, "bold")
+
+    for value in range(0, 11, 2):  # x in [0, 10] -> [0, 360]
+        label = str(value)
+        x = left + value * 36 - scene.measure_text(label, 10) / 2
+        scene.add_text(x, top + height + 6 + ascent, label, 10, black)
+    xlabel = "time x (s)"
+    scene.add_text(left + (width - scene.measure_text(xlabel, 12)) / 2, top + height + 36, xlabel,
+                   12, black)
+
+    for value in (1, 3, 10, 30):  # log10(y) in [0, 1.5] -> [250, 0]
+        label = str(value)
+        y = top + height - math.log10(value) * height / 1.5 + ascent / 2
+        scene.add_text(left - 6 - scene.measure_text(label, 10), y, label, 10, black)
+    # The y label reads upwards: a group turned a quarter turn anticlockwise around its origin.
+    ylabel = "y = exp(x / 3)"
+    scene.begin_group(0, -1, 1, 0, 24, top + (height + scene.measure_text(ylabel, 12)) / 2)
+    scene.add_text(0, 0, ylabel, 12, (31, 119, 180, 255), "italic")
+    scene.end_group()
 
 
 def main():
