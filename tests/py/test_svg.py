@@ -226,3 +226,31 @@ def test_exports_are_deterministic_and_run_side_by_side():
     for thread in threads:
         thread.join()
     assert results == [expected] * 4
+
+
+# ---- text from add_text -----------------------------------------------------------------------
+
+@pytest.mark.skipif(not hasattr(core.Scene, "add_text"), reason="text nodes are not built")
+def test_text_from_add_text_embeds_its_font_once_and_renders():
+    import base64
+    import re
+
+    scene = core.Scene(200, 60)
+    scene.add_text(10, 30, "HH <&>\x01\"'", 24, (0, 0, 0, 255))
+    scene.add_text(10, 55, "Again", 12, (200, 0, 0, 128))
+    document = scene.to_svg()
+    rules = re.findall(r"@font-face\{font-family:'(TarnwickFont\d+)';src:url\(data:font/ttf;"
+                       r"base64,([A-Za-z0-9+/=]+)\) format\('truetype'\);\}\n", document)
+    assert [family for family, _ in rules] == ["TarnwickFont0"]
+    font = base64.b64decode(rules[0][1], validate=True)
+    assert font[:4] in (b"\x00\x01\x00\x00", b"OTTO", b"true", b"ttcf")
+    texts = [el for el in parse(document).iter("{http://www.w3.org/2000/svg}text")]
+    assert [el.text for el in texts] == ["HH <&>\"'", "Again"]
+    assert texts[0].get("font-family") == "'TarnwickFont0', sans-serif"
+    assert texts[1].get("opacity") == "0.502"
+    assert len(texts[0].get("x").split(" ")) == len(texts[0].get("y").split(" "))
+
+    picture = render(document)
+    ink = [(x, y) for y in range(60) for x in range(200) if picture.getpixel((x, y))[3] > 128]
+    assert ink, "rsvg-convert drew no text"
+    assert all(8 <= x <= 140 and 8 <= y <= 58 for x, y in ink)
