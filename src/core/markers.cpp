@@ -1,6 +1,7 @@
 #include "core/markers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/huge_pages.h"
 
