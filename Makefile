@@ -7,7 +7,8 @@ OUT     := out
 
 BUILD_DEBS := cmake make g++ pkg-config python3-dev libtbb-dev libcairo2-dev libharfbuzz-dev \
               zlib1g-dev libgtest-dev
-TEST_DEBS  := python3-pytest python3-numpy python3-pil qpdf poppler-utils librsvg2-bin pngcheck
+TEST_DEBS  := python3-pytest python3-numpy python3-pil python3-fonttools qpdf poppler-utils \
+              librsvg2-bin pngcheck
 BENCH_DEBS := libbenchmark-dev python3-matplotlib python3-scipy python3-contourpy fonts-noto-core
 
 .PHONY: all deps test-deps bench-deps build demo test bench clean

@@ -20,6 +20,13 @@ def build_figure():
         scene.add_path([(0, 0), (360, 0), (360, 250), (0, 250)], stroke_color=(0, 0, 0, 255),
                        fill_color=(250, 250, 250, 255), close=True)
         drawn.append("frame")
+    if hasattr(scene, "add_band_xform"):
+        xs = [i / 10 for i in range(1, 101)]
+        lo = [math.exp(x / 3) / 1.6 for x in xs]
+        hi = [math.exp(x / 3) * 1.6 for x in xs]
+        scene.add_band_xform(xs, lo, hi, 36.0, 0.0, -250 / 1.5, 250.0, (31, 119, 180, 60),
+                             y_scale="log")
+        drawn.append("band")
     if hasattr(scene, "add_line_xform"):
         xs = [i / 10 for i in range(1, 101)]
         ys = [math.exp(x / 3) for x in xs]
@@ -27,8 +34,61 @@ def build_figure():
         scene.add_line_xform(xs, ys, 36.0, 0.0, -250 / 1.5, 250.0, (31, 119, 180, 255),
                              stroke_width=2.0, y_scale="log")
         drawn.append("line on a log axis")
+    if hasattr(scene, "add_markers_xform"):
+        xs = [0.5 + i for i in range(10)]
+        ys = [math.exp(x / 3) * (1.3 if i % 2 else 0.75) for i, x in enumerate(xs)]
+        scene.add_markers_xform(xs, ys, 36.0, 0.0, -250 / 1.5, 250.0, "D", 7.0,
+                                (255, 127, 14, 255), edge_color=(0, 0, 0, 255), edge_width=0.5,
+                                y_scale="log")
+        colors = [(int(25 * i), 160, 255 - int(25 * i), 255) for i in range(10)]
+        scene.add_markers_xform_colored(xs, [y * 0.5 for y in ys], 36.0, 0.0, -250 / 1.5, 250.0,
+                                        "o", 6.0, colors, y_scale="log")
+        drawn.append("markers")
     scene.end_group()
+
+    # A colour bar beside the plot: a colormapped image of a vertical ramp.
+    if hasattr(scene, "add_colormapped_image"):
+        lut = bytes(b for i in range(256) for b in (68 + (185 * i) // 255, 1 + (230 * i) // 255,
+                                                    84 + (-48 * i) // 255, 255))
+        rows = 64
+        values = [float(rows - 1 - r) for r in range(rows) for _ in range(2)]
+        scene.begin_group(1, 0, 0, 1, 430, 40, clip=(0, 0, 16, 250))
+        scene.add_colormapped_image(values, 2, rows, 0.0, rows - 1.0, lut, True, 0, 0, 16, 250)
+        scene.end_group()
+        drawn.append("colormapped image")
+    if hasattr(scene, "add_text"):
+        add_axis_text(scene)
+        drawn.append("title, axis labels and tick labels")
     return scene, drawn
+
+
+def add_axis_text(scene):
+    """Title, axis labels and tick labels around the plot area (60, 40, 360 x 250)."""
+    left, top, width, height = 60, 40, 360, 250
+    black = (0, 0, 0, 255)
+    ascent, _, _ = scene.font_vmetrics(10)
+
+    title = "Exponential growth on a log axis"
+    scene.add_text(left + (width - scene.measure_text(title, 14, "bold")) / 2, top - 12, title,
+                   14, black, "bold")
+
+    for value in range(0, 11, 2):  # x in [0, 10] -> [0, 360]
+        label = str(value)
+        x = left + value * 36 - scene.measure_text(label, 10) / 2
+        scene.add_text(x, top + height + 6 + ascent, label, 10, black)
+    xlabel = "time x (s)"
+    scene.add_text(left + (width - scene.measure_text(xlabel, 12)) / 2, top + height + 36, xlabel,
+                   12, black)
+
+    for value in (1, 3, 10, 30):  # log10(y) in [0, 1.5] -> [250, 0]
+        label = str(value)
+        y = top + height - math.log10(value) * height / 1.5 + ascent / 2
+        scene.add_text(left - 6 - scene.measure_text(label, 10), y, label, 10, black)
+    # The y label reads upwards: a group turned a quarter turn anticlockwise around its origin.
+    ylabel = "y = exp(x / 3)"
+    scene.begin_group(0, -1, 1, 0, 24, top + (height + scene.measure_text(ylabel, 12)) / 2)
+    scene.add_text(0, 0, ylabel, 12, (31, 119, 180, 255), "italic")
+    scene.end_group()
 
 
 def main():

@@ -26,8 +26,9 @@ struct DeviceMapping {
 
   // The device point, or nothing when either coordinate is NaN or infinite.
   std::optional<Point> map(double x, double y) const {
-    const double tx = x_scale.forward(x);
-    const double ty = y_scale.forward(y);
+    // Linear scales, by far the most common, skip the call.
+    const double tx = x_scale.kind == AxisScale::Kind::Linear ? x : x_scale.forward(x);
+    const double ty = y_scale.kind == AxisScale::Kind::Linear ? y : y_scale.forward(y);
     const double px = ax * tx;
     const double py = ay * ty;
     const Point p{bx + px, by + py};
@@ -47,7 +48,7 @@ class DevicePointCursor {
       : mapping_(&mapping), xs_(xs), ys_(ys), count_(std::min(xs.size(), ys.size())) {}
 
   // The next finite device point and its data index, or nothing at the end.
-  std::optional<std::pair<std::size_t, Point>> next() {
+  std::optional<std::pair<std::size_t, Point>> next_device_point() {
     while (index_ < count_) {
       const std::size_t i = index_++;
       if (auto p = mapping_->map(xs_[i], ys_[i])) return std::pair{i, *p};

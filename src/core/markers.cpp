@@ -1,6 +1,9 @@
 #include "core/markers.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "common/huge_pages.h"
 
 namespace tarnwick {
 
@@ -17,6 +20,12 @@ StrokeSpec marker_stroke(Rgba8 color, double width) {
   stroke.cap = LineCap::Round;
   stroke.join = LineJoin::Round;
   return stroke;
+}
+
+// Scatters run to millions of points: the positions are sized once, on huge pages when large.
+void reserve_positions(std::vector<Point>& positions, std::size_t count) {
+  positions.reserve(count);
+  advise_huge_pages(positions.data(), count * sizeof(Point));
 }
 
 bool is_line_marker(std::string_view marker) { return marker == "+" || marker == "x"; }
@@ -55,8 +64,8 @@ void push_markers(Scene& scene, std::span<const double> xs, std::span<const doub
   MarkersNode node;
   marker_template(node.template_path, marker, diameter * 0.5);
   DevicePointCursor cursor(mapping, xs, ys);
-  node.positions.reserve(std::min(xs.size(), ys.size()));
-  while (auto next = cursor.next()) node.positions.push_back(next->second);
+  reserve_positions(node.positions, std::min(xs.size(), ys.size()));
+  while (auto next = cursor.next_device_point()) node.positions.push_back(next->second);
   if (is_line_marker(marker)) {
     // Lines have no inside: they are stroked in the fill colour unless an edge colour is given,
     // at least one point wide (a NaN width gives 1).
@@ -78,9 +87,9 @@ void push_colored_markers(Scene& scene, std::span<const double> xs, std::span<co
   const std::size_t n = std::min({xs.size(), ys.size(), colors.size()});
   DevicePointCursor cursor(mapping, xs.first(n), ys.first(n));
   std::vector<Rgba8> kept;
-  node.positions.reserve(n);
+  reserve_positions(node.positions, n);
   kept.reserve(n);
-  while (auto next = cursor.next()) {
+  while (auto next = cursor.next_device_point()) {
     node.positions.push_back(next->second);
     kept.push_back(colors[next->first]);
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/polyline_simplify.h"
+#include "common/huge_pages.h"
 
 namespace tarnwick {
 
@@ -39,18 +39,33 @@ void push_path_node(Scene& scene, std::span<const Point> points, std::optional<R
   append_node(scene, std::move(node));
 }
 
-void flush_polyline_run(bool simplify, std::vector<Point>& run, Path& path, double threshold,
-                        std::vector<Point>& scratch) {
-  if (run.empty()) return;
-  // A threshold <= 0 turns thinning off; a NaN one does not.
-  if (simplify && run.size() >= 3 && !(threshold <= 0)) {
-    scratch.clear();
-    scratch.reserve(run.size() / 2 + 2);
-    simplify_polyline_run(run, threshold, scratch);
-    append_polyline(path, scratch);
-  } else {
-    append_polyline(path, run);
+void PolylineRunWriter::grow(Path& path) {
+  const std::size_t capacity = std::max<std::size_t>(2 * path.capacity(), 256);
+  Path larger;
+  larger.reserve(capacity);
+  advise_huge_pages(larger.data(), capacity * sizeof(PathElement));
+  larger.insert(larger.end(), path.begin(), path.end());
+  path.swap(larger);
+}
+
+void PolylineRunWriter::end_run() {
+  if (thin_) {
+    if (count_ >= 3) {
+      thinner_.step(pending_, true);
+      thinner_.finish(pending_);
+    } else {
+      if (count_ >= 1) Emitter{path_, &started_}(first_);
+      if (count_ >= 2) Emitter{path_, &started_}(second_);
+    }
   }
+  count_ = 0;
+  started_ = false;
+}
+
+void flush_polyline_run(bool simplify, std::vector<Point>& run, Path& path, double threshold) {
+  PolylineRunWriter writer(simplify, threshold, path);
+  for (const Point& p : run) writer.add(p);
+  writer.end_run();
   run.clear();
 }
 
@@ -59,17 +74,22 @@ void push_polyline(Scene& scene, std::span<const double> xs, std::span<const dou
                    const PolylineOptions& options) {
   const std::size_t n = std::min(xs.size(), ys.size());
   PathNode node;
-  std::vector<Point> run;
-  std::vector<Point> scratch;
-  run.reserve(n);
+  // Size the path once, for every point unthinned and for half of them thinned, rather than
+  // regrowing a buffer that may reach tens of megabytes: every fresh page costs a fault, and
+  // pages of the reservation that are never written are never touched.
+  const bool thinned = options.simplify && !(options.threshold <= 0);
+  const std::size_t reserved = thinned ? n / 2 + 2 : n;
+  node.path.reserve(reserved);
+  advise_huge_pages(node.path.data(), reserved * sizeof(PathElement));
+  PolylineRunWriter writer(options.simplify, options.threshold, node.path);
   for (std::size_t i = 0; i < n; ++i) {
     if (auto p = mapping.map(xs[i], ys[i])) {
-      run.push_back(*p);
+      writer.add(*p);
     } else {
-      flush_polyline_run(options.simplify, run, node.path, options.threshold, scratch);
+      writer.end_run();
     }
   }
-  flush_polyline_run(options.simplify, run, node.path, options.threshold, scratch);
+  writer.end_run();
   node.stroke = make_stroke(stroke_color, stroke);
   append_node(scene, std::move(node));
 }

@@ -1,8 +1,398 @@
 // Colour science, colormap registries and value mapping.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "color/cam16.h"
+#include "color/colormap_registry.h"
+#include "color/colorspace.h"
+#include "color/cvd.h"
+#include "color/rgba_lut.h"
+#include "color/table_from_stops.h"
+#include "color/value_mapping.h"
+#include "common/huge_pages.h"
+#include "common/quoted_text.h"
+#include "py/binding/convert.h"
+#include "py/binding/function.h"
+#include "py/binding/ref.h"
 #include "py/registry.h"
 
 namespace tarnwick::py {
 
-std::span<PyMethodDef> color_module_functions() { return {}; }
+namespace {
+
+using color::Rgb8;
+using color::Triple;
+
+// ---- arguments and results ----------------------------------------------------------------
+
+std::optional<Rgb8> extract_rgb(PyObject* object, const char* name) {
+  return named(to_tuple<3>(object, to_u8), name);
+}
+
+std::optional<Triple> extract_triple(PyObject* object, const char* name) {
+  return named(to_tuple<3>(object, to_f64), name);
+}
+
+std::optional<color::CvdKind> extract_cvd_kind(PyObject* object) {
+  const auto word = extract_str(object, "kind");
+  if (!word) return std::nullopt;
+  const auto kind = color::parse_cvd_kind(*word);
+  if (!kind) {
+    PyErr_SetString(PyExc_ValueError, ("unknown CVD kind " + quoted_text(*word)).c_str());
+  }
+  return kind;
+}
+
+PyObject* rgb_tuple(const Rgb8& c) { return Py_BuildValue("(iii)", c[0], c[1], c[2]); }
+
+PyObject* float_triple(const Triple& t) { return Py_BuildValue("(ddd)", t[0], t[1], t[2]); }
+
+template <class Colours>
+PyObject* rgb_list(const Colours& colours) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(colours.size())));
+  if (!list) return nullptr;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    PyObject* item = rgb_tuple(colours[i]);
+    if (item == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  return list.release();
+}
+
+PyObject* str_list(const std::vector<std::string_view>& names) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(names.size())));
+  if (!list) return nullptr;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    PyObject* item =
+        PyUnicode_FromStringAndSize(names[i].data(), static_cast<Py_ssize_t>(names[i].size()));
+    if (item == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  return list.release();
+}
+
+// ---- colour-space conversions -------------------------------------------------------------
+
+PyObject* rgb_to_triple(const Arguments& args, Triple (*convert)(const Rgb8&)) {
+  const auto rgb = extract_rgb(args[0], args.name(0));
+  if (!rgb) return nullptr;
+  return float_triple(convert(*rgb));
+}
+
+PyObject* triple_to_rgb(const Arguments& args, Rgb8 (*convert)(const Triple&)) {
+  const auto triple = extract_triple(args[0], args.name(0));
+  if (!triple) return nullptr;
+  return rgb_tuple(convert(*triple));
+}
+
+#define RGB_TO_TRIPLE(body, convert) \
+  PyObject* body(PyObject*, const Arguments& args) { return rgb_to_triple(args, convert); }
+#define TRIPLE_TO_RGB(body, convert) \
+  PyObject* body(PyObject*, const Arguments& args) { return triple_to_rgb(args, convert); }
+
+RGB_TO_TRIPLE(srgb_to_linear_body, color::srgb_to_linear)
+TRIPLE_TO_RGB(linear_to_srgb_body, color::linear_to_srgb)
+RGB_TO_TRIPLE(srgb_to_xyz_body, color::srgb_to_xyz)
+TRIPLE_TO_RGB(xyz_to_srgb_body, color::xyz_to_srgb)
+RGB_TO_TRIPLE(srgb_to_lab_body, color::srgb_to_lab)
+TRIPLE_TO_RGB(lab_to_srgb_body, color::lab_to_srgb)
+RGB_TO_TRIPLE(srgb_to_oklab_body, color::srgb_to_oklab)
+TRIPLE_TO_RGB(oklab_to_srgb_body, color::oklab_to_srgb)
+RGB_TO_TRIPLE(srgb_to_oklch_body, color::srgb_to_oklch)
+TRIPLE_TO_RGB(oklch_to_srgb_body, color::oklch_to_srgb)
+RGB_TO_TRIPLE(srgb_to_cam16ucs_body, color::srgb_to_cam16ucs_jmh)
+TRIPLE_TO_RGB(cam16ucs_to_srgb_body, color::cam16ucs_to_srgb)
+
+#undef RGB_TO_TRIPLE
+#undef TRIPLE_TO_RGB
+
+PyObject* cam16ucs_distance_body(PyObject*, const Arguments& args) {
+  const auto a = extract_rgb(args[0], "a");
+  if (!a) return nullptr;
+  const auto b = extract_rgb(args[1], "b");
+  if (!b) return nullptr;
+  return PyFloat_FromDouble(color::cam16ucs_distance(*a, *b));
+}
+
+// ---- colour-vision deficiency and table metrics -------------------------------------------
+
+PyObject* simulate_cvd_body(PyObject*, const Arguments& args) {
+  const auto rgb = extract_rgb(args[0], "rgb");
+  if (!rgb) return nullptr;
+  const auto kind = extract_cvd_kind(args[1]);
+  if (!kind) return nullptr;
+  return rgb_tuple(color::simulate_cvd_rgb(*rgb, *kind));
+}
+
+PyObject* cvd_safety_ratio_body(PyObject*, const Arguments& args) {
+  const auto table = extract_rgb_table(args[0]);
+  if (!table) return nullptr;
+  const auto kind = extract_cvd_kind(args[1]);
+  if (!kind) return nullptr;
+  return PyFloat_FromDouble(color::cvd_safety_ratio(*table, *kind));
+}
+
+PyObject* perceptual_uniformity_body(PyObject*, const Arguments& args) {
+  const auto table = extract_rgb_table(args[0]);
+  if (!table) return nullptr;
+  return PyFloat_FromDouble(color::perceptual_uniformity(*table));
+}
+
+// ---- registries ---------------------------------------------------------------------------
+
+PyObject* colormap_table_body(PyObject*, const Arguments& args) {
+  const auto name = extract_str(args[0], "name");
+  if (!name) return nullptr;
+  const auto table = color::find_colormap(*name);
+  if (!table) return none();
+  return rgb_list(*table);
+}
+
+PyObject* list_colormaps_body(PyObject*, const Arguments& args) {
+  if (!args.present(0)) return str_list(color::colormap_names());
+  const auto word = extract_str(args[0], "category");
+  if (!word) return nullptr;
+  const auto category = color::parse_colormap_category(*word);
+  if (!category) return str_list({});
+  return str_list(color::colormap_names(*category));
+}
+
+PyObject* categorical_palette_body(PyObject*, const Arguments& args) {
+  const auto name = extract_str(args[0], "name");
+  if (!name) return nullptr;
+  const auto colours = color::find_palette(*name);
+  if (!colours) return none();
+  return rgb_list(*colours);
+}
+
+PyObject* list_palettes_body(PyObject*) { return str_list(color::palette_names()); }
+
+// ---- tables from stops, lookup tables, value mapping --------------------------------------
+
+std::optional<color::ColorStop> to_color_stop(PyObject* item) {
+  if (!check_tuple_argument(item, 2)) return std::nullopt;
+  const auto position = to_f64(PyTuple_GET_ITEM(item, 0));
+  if (!position) return std::nullopt;
+  const auto colour = to_tuple<3>(PyTuple_GET_ITEM(item, 1), to_u8);
+  if (!colour) return std::nullopt;
+  return color::ColorStop{*position, *colour};
+}
+
+PyObject* colormap_table_from_stops_body(PyObject*, const Arguments& args) {
+  const auto stops = named(to_list(args[0], to_color_stop), "stops");
+  if (!stops) return nullptr;
+  const auto space = extract_str(args[1], "space");
+  if (!space) return nullptr;
+  return rgb_list(color::table_from_stops(*stops, color::parse_interpolation_space(*space)));
+}
+
+PyObject* colormap_rgba_lut_body(PyObject*, const Arguments& args) {
+  const auto table = extract_rgb_table(args[0]);
+  if (!table) return nullptr;
+  const auto alpha = extract_f64(args[1], "alpha");
+  if (!alpha) return nullptr;
+  const auto lut = color::colormap_rgba_lut(*table, *alpha);
+  if (!lut) return raise_error(lut.error());
+  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(lut->data()),
+                                   static_cast<Py_ssize_t>(lut->size()));
+}
+
+// One list item per value. The items are tuples of ints, immutable and free of cycles, so every
+// value mapped to the same entry shares one tuple: building the list costs one reference per
+// value instead of one new tuple.
+PyObject* mapped_colour_list(const std::vector<std::int16_t>& entries,
+                             const std::vector<std::uint8_t>& lut) {
+  std::array<Ref, 257> tuples;  // one per lookup-table entry, then transparent black
+  auto tuple_for = [&](std::int16_t entry) -> PyObject* {
+    const std::size_t slot = entry == color::kNoColor ? 256 : static_cast<std::size_t>(entry);
+    if (!tuples[slot]) {
+      const std::uint8_t* c = entry == color::kNoColor ? nullptr : lut.data() + 4 * slot;
+      tuples[slot] = Ref::steal(c == nullptr ? Py_BuildValue("(iiii)", 0, 0, 0, 0)
+                                             : Py_BuildValue("(iiii)", c[0], c[1], c[2], c[3]));
+    }
+    return tuples[slot].get();
+  };
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(entries.size())));
+  if (!list) return nullptr;
+  // The item array is fresh and untouched: a large one is worth backing with huge pages.
+  advise_huge_pages(reinterpret_cast<PyListObject*>(list.get())->ob_item,
+                    entries.size() * sizeof(PyObject*));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    PyObject* item = tuple_for(entries[i]);
+    if (item == nullptr) return nullptr;
+    Py_INCREF(item);
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  return list.release();
+}
+
+PyObject* map_colors_body(PyObject*, const Arguments& args) {
+  const auto values = extract_f64_array(args[0], "values");
+  if (!values) return nullptr;
+  const auto lut = extract_bytes(args[1], "lut");
+  if (!lut) return nullptr;
+  const auto vmin = extract_f64(args[2], "vmin");
+  if (!vmin) return nullptr;
+  const auto vmax = extract_f64(args[3], "vmax");
+  if (!vmax) return nullptr;
+  const auto norm_text = extract_str(args[4], "norm");
+  if (!norm_text) return nullptr;
+  const std::string norm(*norm_text);
+  const std::vector<std::int16_t> entries = run_without_interpreter_lock([&] {
+    return color::map_values_to_entries(*values, *lut, norm, *vmin, *vmax);
+  });
+  return mapped_colour_list(entries, *lut);
+}
+
+// ---- registration -------------------------------------------------------------------------
+
+constexpr FastFunction kSrgbToLinear{
+    nullptr, "srgb_to_linear",
+    "srgb_to_linear(rgb)\n--\n\n"
+    "Encoded (gamma) sRGB -> linear-light sRGB (each component `[0, 1]`).",
+    &srgb_to_linear_body};
+constexpr FastFunction kLinearToSrgb{
+    nullptr, "linear_to_srgb",
+    "linear_to_srgb(rgb)\n--\n\nLinear-light sRGB -> encoded (gamma) sRGB bytes.",
+    &linear_to_srgb_body};
+constexpr FastFunction kSrgbToXyz{
+    nullptr, "srgb_to_xyz",
+    "srgb_to_xyz(rgb)\n--\n\nsRGB -> CIE 1931 XYZ (D65 white point, `Y` in `[0, 1]`).",
+    &srgb_to_xyz_body};
+constexpr FastFunction kXyzToSrgb{nullptr, "xyz_to_srgb",
+                                  "xyz_to_srgb(xyz)\n--\n\nCIE 1931 XYZ (D65) -> sRGB bytes.",
+                                  &xyz_to_srgb_body};
+constexpr FastFunction kSrgbToLab{nullptr, "srgb_to_lab",
+                                  "srgb_to_lab(rgb)\n--\n\nsRGB -> CIELAB (D65), `L*` in `[0, 100]`.",
+                                  &srgb_to_lab_body};
+constexpr FastFunction kLabToSrgb{nullptr, "lab_to_srgb",
+                                  "lab_to_srgb(lab)\n--\n\nCIELAB (D65) -> sRGB bytes.",
+                                  &lab_to_srgb_body};
+constexpr FastFunction kSrgbToOklab{
+    nullptr, "srgb_to_oklab",
+    "srgb_to_oklab(rgb)\n--\n\n"
+    "sRGB (as `(r, g, b)` bytes 0-255) -> Oklab (`L` in `[0, 1]`, `a`/`b`\n"
+    "roughly `[-0.4, 0.4]`).",
+    &srgb_to_oklab_body};
+constexpr FastFunction kOklabToSrgb{
+    nullptr, "oklab_to_srgb",
+    "oklab_to_srgb(lab)\n--\n\nOklab -> sRGB bytes (out-of-gamut input is clipped per channel).",
+    &oklab_to_srgb_body};
+constexpr FastFunction kSrgbToOklch{
+    nullptr, "srgb_to_oklch",
+    "srgb_to_oklch(rgb)\n--\n\nsRGB -> Oklch (`L` in `[0, 1]`, `chroma` >= 0, `hue` degrees).",
+    &srgb_to_oklch_body};
+constexpr FastFunction kOklchToSrgb{nullptr, "oklch_to_srgb",
+                                    "oklch_to_srgb(lch)\n--\n\nOklch -> sRGB bytes.",
+                                    &oklch_to_srgb_body};
+constexpr FastFunction kSrgbToCam16ucs{
+    nullptr, "srgb_to_cam16ucs",
+    "srgb_to_cam16ucs(rgb)\n--\n\n"
+    "sRGB -> CAM16-UCS (Jmh form: lightness, colorfulness, hue-degrees) under\n"
+    "tarnwick' fixed viewing conditions (see `tarnwick_color::colorspace`).",
+    &srgb_to_cam16ucs_body};
+constexpr FastFunction kCam16ucsToSrgb{
+    nullptr, "cam16ucs_to_srgb", "cam16ucs_to_srgb(ucs)\n--\n\nCAM16-UCS (Jmh form) -> sRGB bytes.",
+    &cam16ucs_to_srgb_body};
+constexpr FastFunction kCam16ucsDistance{
+    nullptr, "cam16ucs_distance",
+    "cam16ucs_distance(a, b)\n--\n\nPerceptual (CAM16-UCS) distance between two sRGB colors.",
+    &cam16ucs_distance_body};
+
+constexpr FastFunction kSimulateCvd{
+    nullptr, "simulate_cvd",
+    "simulate_cvd(rgb, kind)\n--\n\n"
+    "Simulate `rgb` as seen under a color-vision deficiency (`\"protanopia\"`,\n"
+    "`\"deuteranopia\"`, or `\"tritanopia\"`), via the Machado/Oliveira/Fernandes\n"
+    "(2009) model.",
+    &simulate_cvd_body};
+constexpr FastFunction kCvdSafetyRatio{
+    nullptr, "cvd_safety_ratio",
+    "cvd_safety_ratio(table, kind)\n--\n\n"
+    "Worst-case distinguishability of a 256-entry colormap table under a CVD\n"
+    "kind: `1.0` = unaffected, near `0.0` = some pair of its colors becomes\n"
+    "indistinguishable. Takes a table (not a name) so it works for *any*\n"
+    "`Colormap`, built-in or custom - `color.py` passes `cmap._table`.",
+    &cvd_safety_ratio_body};
+constexpr FastFunction kPerceptualUniformity{
+    nullptr, "perceptual_uniformity",
+    "perceptual_uniformity(table)\n--\n\n"
+    "Perceptual-uniformity roughness of a 256-entry colormap table: `0.0`\n"
+    "means every step along it looks equally large; larger values mean some\n"
+    "regions compress more visual change into less data range than others.",
+    &perceptual_uniformity_body};
+
+constexpr FastFunction kColormapTable{
+    nullptr, "colormap_table",
+    "colormap_table(name)\n--\n\n"
+    "A built-in colormap's exact 256-entry RGB table (`_r` suffix reverses it).\n"
+    "`None` if `name` is not registered.",
+    &colormap_table_body};
+constexpr FastFunction kListColormaps{
+    nullptr, "list_colormaps",
+    "list_colormaps(category=None)\n--\n\n"
+    "Names of built-in continuous colormaps, optionally filtered to one\n"
+    "category (`\"sequential\"`, `\"diverging\"`, `\"cyclic\"`,\n"
+    "`\"perceptually_uniform\"`, `\"miscellaneous\"`).",
+    &list_colormaps_body};
+constexpr FastFunction kCategoricalPalette{
+    nullptr, "categorical_palette",
+    "categorical_palette(name)\n--\n\n"
+    "A built-in categorical/qualitative palette's colors by name (`None` if\n"
+    "unregistered).",
+    &categorical_palette_body};
+constexpr NoArgsFunction kListPalettes{
+    nullptr, "list_palettes",
+    "list_palettes()\n--\n\nNames of built-in categorical/qualitative palettes.",
+    &list_palettes_body};
+
+constexpr FastFunction kColormapTableFromStops{
+    nullptr, "colormap_table_from_stops",
+    "colormap_table_from_stops(stops, space)\n--\n\n"
+    "Build a 256-entry RGB table from `(position, color)` stops, interpolated\n"
+    "in `space` (`\"oklab\"` (default/unrecognized), `\"lab\"`, `\"linear\"`, or\n"
+    "`\"srgb\"`). Mirrors `Colormap(name, stops=...)`'s construction path.",
+    &colormap_table_from_stops_body};
+constexpr FastFunction kColormapRgbaLut{
+    nullptr, "colormap_rgba_lut",
+    "colormap_rgba_lut(table, alpha)\n--\n\n"
+    "Alpha-scale a 256-entry RGB table into a draw-ready 1024-byte RGBA LUT\n"
+    "(replaces the 256-iteration Python loop `_draw.py::_colormap_lut` used to\n"
+    "do). Errors if `table` is not exactly 256 entries.",
+    &colormap_rgba_lut_body};
+constexpr FastFunction kMapColors{nullptr, "map_colors",
+                                  "map_colors(values, lut, vmin, vmax, norm)\n--\n\n",
+                                  &map_colors_body};
+
+PyMethodDef g_functions[] = {
+    module_function_def<kMapColors>(),
+    module_function_def<kColormapTable>(),
+    module_function_def<kColormapTableFromStops>(),
+    module_function_def<kCategoricalPalette>(),
+    module_function_def<kListColormaps>(),
+    module_function_def<kListPalettes>(),
+    module_function_def<kColormapRgbaLut>(),
+    module_function_def<kSrgbToOklab>(),
+    module_function_def<kOklabToSrgb>(),
+    module_function_def<kSrgbToOklch>(),
+    module_function_def<kOklchToSrgb>(),
+    module_function_def<kSrgbToLab>(),
+    module_function_def<kLabToSrgb>(),
+    module_function_def<kSrgbToXyz>(),
+    module_function_def<kXyzToSrgb>(),
+    module_function_def<kSrgbToLinear>(),
+    module_function_def<kLinearToSrgb>(),
+    module_function_def<kSrgbToCam16ucs>(),
+    module_function_def<kCam16ucsToSrgb>(),
+    module_function_def<kCam16ucsDistance>(),
+    module_function_def<kSimulateCvd>(),
+    module_function_def<kCvdSafetyRatio>(),
+    module_function_def<kPerceptualUniformity>(),
+};
+
+}  // namespace
+
+std::span<PyMethodDef> color_module_functions() { return g_functions; }
 
 }  // namespace tarnwick::py

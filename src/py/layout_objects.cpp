@@ -9,6 +9,7 @@
 #include "py/binding/borrow.h"
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
+#include "py/binding/type_object.h"
 
 namespace tarnwick::py {
 
@@ -28,17 +29,11 @@ using LayoutObject = HolderObject<FigureLayout>;
 
 template <class Data>
 void destroy_and_free(PyObject* self) {
-  try {
-    detail::FrameScope scope;
-    PyTypeObject* type = Py_TYPE(self);
+  dealloc_in_frame(self, [self] {
     auto* holder = reinterpret_cast<HolderObject<Data>*>(self);
     holder->data.~Data();
     holder->borrow.~BorrowFlag();
-    type->tp_free(self);
-    Py_DECREF(type);
-  } catch (...) {
-    abort_uncaught_panic();
-  }
+  });
 }
 
 template <class Data>
@@ -61,14 +56,7 @@ PyTypeObject* create_type(std::atomic<PyTypeObject*>& cache, const char* name, c
   for (PyType_Slot* slot = extra_slots; slot->slot != 0; ++slot) slots[n++] = *slot;
   slots[n] = {0, nullptr};
   PyType_Spec spec{name, size, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, slots};
-  auto* created = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
-  if (created == nullptr) return nullptr;
-  PyTypeObject* expected = nullptr;
-  if (!cache.compare_exchange_strong(expected, created, std::memory_order_acq_rel)) {
-    Py_DECREF(created);
-    return expected;
-  }
-  return created;
+  return type_object_once(cache, spec);
 }
 
 // A getter: downcast-free (the interpreter checked the receiver), shared borrow, copy out.
@@ -81,6 +69,9 @@ PyObject* read_field(PyObject* self, Read&& read) {
     return read(*object);
   });
 }
+
+// Getters carry an empty docstring.
+constexpr char kGetterDoc[] = "";
 
 // ---- Rect -----------------------------------------------------------------------------------
 
@@ -120,12 +111,12 @@ PyObject* rect_repr(PyObject* self) {
 }
 
 PyGetSetDef g_rect_getters[] = {
-    {"x", &rect_get<&LayoutRect::x>, nullptr, nullptr, nullptr},
-    {"y", &rect_get<&LayoutRect::y>, nullptr, nullptr, nullptr},
-    {"w", &rect_get<&LayoutRect::w>, nullptr, nullptr, nullptr},
-    {"h", &rect_get<&LayoutRect::h>, nullptr, nullptr, nullptr},
-    {"x1", &rect_get_x1, nullptr, nullptr, nullptr},
-    {"y1", &rect_get_y1, nullptr, nullptr, nullptr},
+    {"x", &rect_get<&LayoutRect::x>, nullptr, kGetterDoc, nullptr},
+    {"y", &rect_get<&LayoutRect::y>, nullptr, kGetterDoc, nullptr},
+    {"w", &rect_get<&LayoutRect::w>, nullptr, kGetterDoc, nullptr},
+    {"h", &rect_get<&LayoutRect::h>, nullptr, kGetterDoc, nullptr},
+    {"x1", &rect_get_x1, nullptr, kGetterDoc, nullptr},
+    {"y1", &rect_get_y1, nullptr, kGetterDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -137,14 +128,14 @@ PyObject* axes_get(PyObject* self, void*) {
 }
 
 PyGetSetDef g_axes_getters[] = {
-    {"cell", &axes_get<&AxesRects::cell>, nullptr, nullptr, nullptr},
-    {"plot", &axes_get<&AxesRects::plot>, nullptr, nullptr, nullptr},
-    {"title", &axes_get<&AxesRects::title>, nullptr, nullptr, nullptr},
-    {"xlabel", &axes_get<&AxesRects::xlabel>, nullptr, nullptr, nullptr},
-    {"ylabel", &axes_get<&AxesRects::ylabel>, nullptr, nullptr, nullptr},
-    {"x_tick", &axes_get<&AxesRects::x_tick>, nullptr, nullptr, nullptr},
-    {"y_tick", &axes_get<&AxesRects::y_tick>, nullptr, nullptr, nullptr},
-    {"cbar", &axes_get<&AxesRects::cbar>, nullptr, nullptr, nullptr},
+    {"cell", &axes_get<&AxesRects::cell>, nullptr, kGetterDoc, nullptr},
+    {"plot", &axes_get<&AxesRects::plot>, nullptr, kGetterDoc, nullptr},
+    {"title", &axes_get<&AxesRects::title>, nullptr, kGetterDoc, nullptr},
+    {"xlabel", &axes_get<&AxesRects::xlabel>, nullptr, kGetterDoc, nullptr},
+    {"ylabel", &axes_get<&AxesRects::ylabel>, nullptr, kGetterDoc, nullptr},
+    {"x_tick", &axes_get<&AxesRects::x_tick>, nullptr, kGetterDoc, nullptr},
+    {"y_tick", &axes_get<&AxesRects::y_tick>, nullptr, kGetterDoc, nullptr},
+    {"cbar", &axes_get<&AxesRects::cbar>, nullptr, kGetterDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -173,9 +164,9 @@ PyObject* layout_get_rect(PyObject* self, void*) {
 }
 
 PyGetSetDef g_layout_getters[] = {
-    {"axes", &layout_get_axes, nullptr, nullptr, nullptr},
-    {"suptitle", &layout_get_rect<&FigureLayout::suptitle>, nullptr, nullptr, nullptr},
-    {"legend", &layout_get_rect<&FigureLayout::legend>, nullptr, nullptr, nullptr},
+    {"axes", &layout_get_axes, nullptr, kGetterDoc, nullptr},
+    {"suptitle", &layout_get_rect<&FigureLayout::suptitle>, nullptr, kGetterDoc, nullptr},
+    {"legend", &layout_get_rect<&FigureLayout::legend>, nullptr, kGetterDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

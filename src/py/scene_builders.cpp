@@ -41,8 +41,8 @@ std::optional<std::optional<Rgba8>> optional_rgba(const Arguments& args, std::si
   return std::optional<Rgba8>(*color);
 }
 
-// The four affine coefficients ax, bx, ay, by starting at parameter `first`.
-std::optional<std::array<double, 4>> extract_coefficients(const Arguments& args, std::size_t first) {
+// Four float parameters in a row (ax, bx, ay, by or x, y, w, h), starting at `first`.
+std::optional<std::array<double, 4>> extract_four_f64(const Arguments& args, std::size_t first) {
   std::array<double, 4> values{};
   for (std::size_t k = 0; k < 4; ++k) {
     const auto value = extract_f64(args[first + k], args.name(first + k));
@@ -50,6 +50,29 @@ std::optional<std::array<double, 4>> extract_coefficients(const Arguments& args,
     values[k] = *value;
   }
   return values;
+}
+
+// The x and y scale keywords at `first` and `first + 1`, with the coefficients, as one mapping.
+std::optional<DeviceMapping> extract_mapping(const Arguments& args, std::size_t first,
+                                             const std::array<double, 4>& coefficients) {
+  const auto x_scale = str_or(args, first, "linear");
+  if (!x_scale) return std::nullopt;
+  const auto y_scale = str_or(args, first + 1, "linear");
+  if (!y_scale) return std::nullopt;
+  const auto [ax, bx, ay, by] = coefficients;
+  return DeviceMapping::from_keywords(*x_scale, *y_scale, ax, bx, ay, by);
+}
+
+// dash, cap and join at `first`, `first + 1`, `first + 2`, completing the stroke options.
+std::optional<StrokeOptions> extract_dash_cap_join(const Arguments& args, std::size_t first,
+                                                   double width, std::string_view default_cap) {
+  auto dash = extract_dash(args[first]);
+  if (!dash) return std::nullopt;
+  const auto cap = str_or(args, first + 1, default_cap);
+  if (!cap) return std::nullopt;
+  const auto join = str_or(args, first + 2, "round");
+  if (!join) return std::nullopt;
+  return StrokeOptions{std::move(*dash), width, parse_line_cap(*cap), parse_line_join(*join)};
 }
 
 PyObject* add_path_body(PyObject* self, const Arguments& args) {
@@ -72,18 +95,12 @@ PyObject* add_path_body(PyObject* self, const Arguments& args) {
   if (!fill_color) return nullptr;
   const auto close = bool_or(args, 4, false);
   if (!close) return nullptr;
-  auto dash = extract_dash(args[5]);
-  if (!dash) return nullptr;
-  const auto cap = str_or(args, 6, "butt");
-  if (!cap) return nullptr;
-  const auto join = str_or(args, 7, "round");
-  if (!join) return nullptr;
+  const auto stroke = extract_dash_cap_join(args, 5, *stroke_width, "butt");
+  if (!stroke) return nullptr;
   const auto fill_rule = str_or(args, 8, "nonzero");
   if (!fill_rule) return nullptr;
 
-  const StrokeOptions stroke{std::move(*dash), *stroke_width, parse_line_cap(*cap),
-                             parse_line_join(*join)};
-  push_path_node(**scene, *points, *stroke_color, *fill_color, *close, stroke,
+  push_path_node(**scene, *points, *stroke_color, *fill_color, *close, *stroke,
                  parse_fill_rule(*fill_rule));
   return none();
 }
@@ -95,32 +112,22 @@ PyObject* add_line_xform_body(PyObject* self, const Arguments& args) {
   if (!xs) return nullptr;
   const auto ys = extract_f64_array(args[1], "ys");
   if (!ys) return nullptr;
-  const auto coefficients = extract_coefficients(args, 2);
+  const auto coefficients = extract_four_f64(args, 2);
   if (!coefficients) return nullptr;
   const auto stroke_color = extract_rgba(args[6], "stroke_color");
   if (!stroke_color) return nullptr;
   const auto stroke_width = f64_or(args, 7, 1.0);
   if (!stroke_width) return nullptr;
-  auto dash = extract_dash(args[8]);
-  if (!dash) return nullptr;
-  const auto cap = str_or(args, 9, "round");
-  if (!cap) return nullptr;
-  const auto join = str_or(args, 10, "round");
-  if (!join) return nullptr;
+  const auto stroke = extract_dash_cap_join(args, 8, *stroke_width, "round");
+  if (!stroke) return nullptr;
   const auto simplify = bool_or(args, 11, true);
   if (!simplify) return nullptr;
   const auto threshold = f64_or(args, 12, 0.1);
   if (!threshold) return nullptr;
-  const auto x_scale = str_or(args, 13, "linear");
-  if (!x_scale) return nullptr;
-  const auto y_scale = str_or(args, 14, "linear");
-  if (!y_scale) return nullptr;
+  const auto mapping = extract_mapping(args, 13, *coefficients);
+  if (!mapping) return nullptr;
 
-  const auto [ax, bx, ay, by] = *coefficients;
-  const DeviceMapping mapping = DeviceMapping::from_keywords(*x_scale, *y_scale, ax, bx, ay, by);
-  const StrokeOptions stroke{std::move(*dash), *stroke_width, parse_line_cap(*cap),
-                             parse_line_join(*join)};
-  push_polyline(**scene, *xs, *ys, mapping, *stroke_color, stroke,
+  push_polyline(**scene, *xs, *ys, *mapping, *stroke_color, *stroke,
                 PolylineOptions{*simplify, *threshold});
   return none();
 }
@@ -134,20 +141,16 @@ PyObject* add_band_xform_body(PyObject* self, const Arguments& args) {
   if (!lo) return nullptr;
   const auto hi = extract_f64_array(args[2], "hi");
   if (!hi) return nullptr;
-  const auto coefficients = extract_coefficients(args, 3);
+  const auto coefficients = extract_four_f64(args, 3);
   if (!coefficients) return nullptr;
   const auto fill_color = extract_rgba(args[7], "fill_color");
   if (!fill_color) return nullptr;
   const auto swap_axes = bool_or(args, 8, false);
   if (!swap_axes) return nullptr;
-  const auto x_scale = str_or(args, 9, "linear");
-  if (!x_scale) return nullptr;
-  const auto y_scale = str_or(args, 10, "linear");
-  if (!y_scale) return nullptr;
+  const auto mapping = extract_mapping(args, 9, *coefficients);
+  if (!mapping) return nullptr;
 
-  const auto [ax, bx, ay, by] = *coefficients;
-  const DeviceMapping mapping = DeviceMapping::from_keywords(*x_scale, *y_scale, ax, bx, ay, by);
-  push_band(**scene, *seq, *lo, *hi, *fill_color, *swap_axes, mapping);
+  push_band(**scene, *seq, *lo, *hi, *fill_color, *swap_axes, *mapping);
   return none();
 }
 
@@ -164,7 +167,7 @@ std::optional<MarkerArguments> extract_marker_head(const Arguments& args) {
   if (!xs) return std::nullopt;
   auto ys = extract_f64_array(args[1], "ys");
   if (!ys) return std::nullopt;
-  const auto coefficients = extract_coefficients(args, 2);
+  const auto coefficients = extract_four_f64(args, 2);
   if (!coefficients) return std::nullopt;
   const auto marker = extract_marker(args[6]);
   if (!marker) return std::nullopt;
@@ -184,13 +187,9 @@ std::optional<MarkerTail> extract_marker_tail(const Arguments& args, const Marke
   if (!edge_color) return std::nullopt;
   const auto edge_width = f64_or(args, 10, 1.0);
   if (!edge_width) return std::nullopt;
-  const auto x_scale = str_or(args, 11, "linear");
-  if (!x_scale) return std::nullopt;
-  const auto y_scale = str_or(args, 12, "linear");
-  if (!y_scale) return std::nullopt;
-  const auto [ax, bx, ay, by] = head.coefficients;
-  return MarkerTail{*edge_color, *edge_width,
-                    DeviceMapping::from_keywords(*x_scale, *y_scale, ax, bx, ay, by)};
+  const auto mapping = extract_mapping(args, 11, head.coefficients);
+  if (!mapping) return std::nullopt;
+  return MarkerTail{*edge_color, *edge_width, *mapping};
 }
 
 PyObject* add_markers_xform_body(PyObject* self, const Arguments& args) {
@@ -221,17 +220,6 @@ PyObject* add_markers_xform_colored_body(PyObject* self, const Arguments& args) 
   return none();
 }
 
-// x, y, w, h starting at parameter `first`.
-std::optional<std::array<double, 4>> extract_destination(const Arguments& args, std::size_t first) {
-  std::array<double, 4> values{};
-  for (std::size_t k = 0; k < 4; ++k) {
-    const auto value = extract_f64(args[first + k], args.name(first + k));
-    if (!value) return std::nullopt;
-    values[k] = *value;
-  }
-  return values;
-}
-
 PyObject* add_image_body(PyObject* self, const Arguments& args) {
   auto scene = MutableScene::borrow(self);
   if (!scene) return nullptr;
@@ -241,7 +229,7 @@ PyObject* add_image_body(PyObject* self, const Arguments& args) {
   if (!width) return nullptr;
   const auto height = extract_u32(args[2], "height");
   if (!height) return nullptr;
-  const auto destination = extract_destination(args, 3);
+  const auto destination = extract_four_f64(args, 3);
   if (!destination) return nullptr;
   const auto flip_x = bool_or(args, 7, false);
   if (!flip_x) return nullptr;
@@ -272,7 +260,7 @@ PyObject* add_colormapped_image_body(PyObject* self, const Arguments& args) {
   if (!lut) return nullptr;
   const auto origin_upper = extract_origin_upper(args[6]);
   if (!origin_upper) return nullptr;
-  const auto destination = extract_destination(args, 7);
+  const auto destination = extract_four_f64(args, 7);
   if (!destination) return nullptr;
   const auto norm = str_or(args, 11, "linear");
   if (!norm) return nullptr;

@@ -8,6 +8,7 @@
 #include "py/binding/arguments.h"
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
+#include "py/binding/type_object.h"
 #include "py/registry.h"
 
 namespace tarnwick::py {
@@ -40,17 +41,11 @@ PyObject* scene_new(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
 }
 
 void scene_dealloc(PyObject* self) {
-  try {
-    detail::FrameScope scope;
-    PyTypeObject* type = Py_TYPE(self);
+  dealloc_in_frame(self, [self] {
     auto* scene = reinterpret_cast<SceneObject*>(self);
     scene->scene.~Scene();
     scene->borrow.~BorrowFlag();
-    type->tp_free(self);
-    Py_DECREF(type);
-  } catch (...) {
-    abort_uncaught_panic();
-  }
+  });
 }
 
 std::atomic<PyTypeObject*> g_scene_type{nullptr};
@@ -59,6 +54,7 @@ std::atomic<PyTypeObject*> g_scene_type{nullptr};
 
 PyTypeObject* scene_type_object() {
   if (PyTypeObject* type = g_scene_type.load(std::memory_order_acquire)) return type;
+  // The method table is assembled on first use, so the slots are built here too.
   PyType_Slot slots[] = {
       {Py_tp_new, reinterpret_cast<void*>(&scene_new)},
       {Py_tp_dealloc, reinterpret_cast<void*>(&scene_dealloc)},
@@ -68,14 +64,7 @@ PyTypeObject* scene_type_object() {
   };
   PyType_Spec spec{"builtins.Scene", static_cast<int>(sizeof(SceneObject)), 0, Py_TPFLAGS_DEFAULT,
                    slots};
-  auto* created = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
-  if (created == nullptr) return nullptr;
-  PyTypeObject* expected = nullptr;
-  if (!g_scene_type.compare_exchange_strong(expected, created, std::memory_order_acq_rel)) {
-    Py_DECREF(created);
-    return expected;
-  }
-  return created;
+  return type_object_once(g_scene_type, spec);
 }
 
 }  // namespace tarnwick::py

@@ -16,9 +16,11 @@ void collect(std::span<const SceneNode> nodes, SvgFontTable& table) {
     const auto* text = std::get_if<TextNode>(&node);
     if (text == nullptr) continue;
     for (const ShapedRun& run : text->runs) {
-      const auto [entry, inserted] = table.index_of.try_emplace(run.font_bytes.get(), table.index_of.size());
+      const void* key = run.font_bytes.get();
+      const auto [entry, inserted] = table.index_of.try_emplace(key, table.faces.size());
       if (!inserted) continue;
-      table.style += "@font-face{font-family:'TarnwickFont" + std::to_string(entry->second) +
+      table.faces.push_back({key, "TarnwickFont" + std::to_string(entry->second)});
+      table.style += "@font-face{font-family:'" + table.faces.back().family +
                      "';src:url(data:font/ttf;base64,";
       if (run.font_bytes) append_base64(table.style, *run.font_bytes);
       table.style += ") format('truetype');}\n";
@@ -27,10 +29,6 @@ void collect(std::span<const SceneNode> nodes, SvgFontTable& table) {
 }
 
 }  // namespace
-
-std::string SvgFontTable::family_of(const SharedBytes& bytes) const {
-  return "TarnwickFont" + std::to_string(index_of.at(bytes.get()));
-}
 
 SvgFontTable collect_font_faces(std::span<const SceneNode> nodes) {
   SvgFontTable table;

@@ -142,7 +142,7 @@ void write_path(SvgWriter& writer, const PathNode& node) {
   std::string& out = writer.body;
   out += "<path";
   open_attribute(out, "d");
-  append_svg_path_data(out, node.path);
+  svg_path_data(out, node.path);
   out += '"';
   paint_attributes(out, node.fill, node.fill_rule, node.stroke);
   out += "/>\n";
@@ -221,7 +221,7 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   defs += "<path";
   attribute(defs, "id", id);
   open_attribute(defs, "d");
-  append_svg_path_data(defs, node.template_path);
+  svg_path_data(defs, node.template_path);
   defs += "\"/>\n";
 
   std::string& out = writer.body;
@@ -269,7 +269,7 @@ void write_group(SvgWriter& writer, const GroupNode& group) {
     attribute(defs, "clipPathUnits", "userSpaceOnUse");
     defs += "><path";
     open_attribute(defs, "d");
-    append_svg_path_data(defs, group.clip->path);
+    svg_path_data(defs, group.clip->path);
     defs += '"';
     if (group.clip->fill_rule == FillRule::EvenOdd) attribute(defs, "clip-rule", "evenodd");
     defs += "/></clipPath>\n";
@@ -303,7 +303,7 @@ void write_node_svg(SvgWriter& writer, const SceneNode& node) {
 
 }  // namespace
 
-void append_svg_path_data(std::string& out, const Path& path) {
+void svg_path_data(std::string& out, const Path& path) {
   const std::size_t start = out.size();
   for (const PathElement& element : path) {
     switch (element.verb) {

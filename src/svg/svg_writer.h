@@ -14,14 +14,22 @@
 
 namespace tarnwick::svg {
 
-// The fonts of one document, keyed by the address of their shared byte buffer: two runs share an
-// entry exactly when they hold the same buffer.
+// One embedded font: the identity of its shared byte buffer and its family in the document.
+struct SvgFontFace {
+  const void* key;
+  std::string family;  // "TarnwickFont{index}"
+};
+
+// The fonts of one document: two runs share an entry exactly when they hold the same buffer.
 struct SvgFontTable {
-  std::unordered_map<const void*, std::size_t> index_of;  // buffer address -> family number
+  std::vector<SvgFontFace> faces;
+  std::unordered_map<const void*, std::size_t> index_of;  // key -> index in faces
   std::string style;  // one @font-face rule per entry, in table order
 
-  // "TarnwickFont{n}"; the run's buffer must have been collected.
-  std::string family_of(const SharedBytes& bytes) const;
+  // The family of a run's buffer, which must have been collected.
+  const std::string& family_of(const SharedBytes& bytes) const {
+    return faces[index_of.at(bytes.get())].family;
+  }
 };
 
 // Walks the nodes depth first and embeds every font buffer the first time a run uses it, runs
@@ -29,7 +37,7 @@ struct SvgFontTable {
 SvgFontTable collect_font_faces(std::span<const SceneNode> nodes);
 
 // "M x y L x y Q … C … Z", each coordinate with three decimals, groups separated by one space.
-void append_svg_path_data(std::string& out, const Path& path);
+void svg_path_data(std::string& out, const Path& path);
 
 // The whole document for the scene's root list; `dpi` sets the resolution of embedded images.
 std::string write_svg_document(const Scene& scene, double dpi);

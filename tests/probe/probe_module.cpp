@@ -2,6 +2,8 @@
 // argument matching, call frame and borrow flags one by one, so that their Python-visible rules
 // can be checked without going through a particular module function.
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "common/fault.h"
 #include "py/binding/convert.h"
@@ -204,6 +206,66 @@ constexpr FastFunction k_with_scene_borrow{nullptr, "with_scene_borrow",
                                            "with_scene_borrow(scene, exclusive, callback)\n--\n\n",
                                            &with_scene_borrow_body};
 
+// The scene's closed node tree as nested tuples: ("text", x, y, color, runs) with each run
+// (text, size, face_index, font buffer address, font buffer length, glyphs) and each glyph
+// (x, y, advance, cluster, glyph_id); ("group", children); (kind,) for the other kinds.
+PyObject* node_tree(const std::vector<SceneNode>& nodes);
+
+PyObject* text_node_tuple(const TextNode& node) {
+  PyObject* runs = PyList_New(0);
+  for (const ShapedRun& run : node.runs) {
+    PyObject* glyphs = PyList_New(0);
+    for (const ShapedGlyph& g : run.glyphs) {
+      PyObject* glyph = Py_BuildValue("(fffIH)", g.x, g.y, g.advance, g.cluster, g.glyph_id);
+      PyList_Append(glyphs, glyph);
+      Py_DECREF(glyph);
+    }
+    PyObject* item = Py_BuildValue(
+        "(s#fIKnN)", run.text.data(), static_cast<Py_ssize_t>(run.text.size()), run.size,
+        run.face_index, static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(
+                            run.font_bytes.get())),
+        static_cast<Py_ssize_t>(run.font_bytes ? run.font_bytes->size() : 0), glyphs);
+    PyList_Append(runs, item);
+    Py_DECREF(item);
+  }
+  return Py_BuildValue("(sddNN)", "text", node.x, node.y, rgba_tuple(node.color), runs);
+}
+
+PyObject* node_tree(const std::vector<SceneNode>& nodes) {
+  PyObject* list = PyList_New(0);
+  for (const SceneNode& node : nodes) {
+    PyObject* item = std::visit(
+        [](const auto& n) -> PyObject* {
+          using T = std::decay_t<decltype(n)>;
+          if constexpr (std::is_same_v<T, TextNode>) {
+            return text_node_tuple(n);
+          } else if constexpr (std::is_same_v<T, GroupNode>) {
+            return Py_BuildValue("(sN)", "group", node_tree(n.children));
+          } else if constexpr (std::is_same_v<T, PathNode>) {
+            return Py_BuildValue("(s)", "path");
+          } else if constexpr (std::is_same_v<T, ImageNode>) {
+            return Py_BuildValue("(s)", "image");
+          } else {
+            return Py_BuildValue("(s)", "markers");
+          }
+        },
+        static_cast<const SceneNode::variant&>(node));
+    PyList_Append(list, item);
+    Py_DECREF(item);
+  }
+  return list;
+}
+
+PyObject* scene_tree_body(PyObject*, const Arguments& a) {
+  SceneObject* scene = downcast_scene(a[0]);
+  if (scene == nullptr) return nullptr;
+  auto guard = BorrowGuard::shared(scene->borrow);
+  if (!guard) return nullptr;
+  return node_tree(scene->scene.root);
+}
+constexpr FastFunction k_scene_tree{nullptr, "scene_tree", "scene_tree(scene)\n--\n\n",
+                                    &scene_tree_body};
+
 PyMethodDef g_functions[] = {
     module_function_def<k_f64>(),          module_function_def<k_f32>(),
     module_function_def<k_u8>(),           module_function_def<k_u16>(),
@@ -217,7 +279,7 @@ PyMethodDef g_functions[] = {
     module_function_def<k_scene_count>(),  module_function_def<k_matching>(),
     module_function_def<k_one_required>(), module_function_def<k_fault>(),
     module_function_def<k_fault_without_lock>(), module_function_def<k_nesting_count>(),
-    module_function_def<k_with_scene_borrow>(),
+    module_function_def<k_with_scene_borrow>(), module_function_def<k_scene_tree>(),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,5 +1,6 @@
 import os
 import sys
+import tempfile
 
 import pytest
 
@@ -10,6 +11,15 @@ for sub in ("python", "probe"):
     path = os.path.join(_ROOT, "build", sub)
     if os.path.isdir(path) and path not in sys.path:
         sys.path.append(path)
+
+# The module scans the host's font folders on first use. Every suite runs on the same small host
+# (DejaVu Sans only, from tests/fixtures/fonts) so that text results do not depend on the machine;
+# HOME (for ~/.fonts) is an empty folder of its own that anything may write to.
+_FONT_HOSTS = os.path.join(_ROOT, "tests", "fixtures", "fonts")
+os.environ["XDG_DATA_DIRS"] = os.path.join(_FONT_HOSTS, "dejavu")
+os.environ["XDG_DATA_HOME"] = os.path.join(_FONT_HOSTS, "empty")
+_HOME = tempfile.TemporaryDirectory(prefix="tarnwick-home-")
+os.environ["HOME"] = _HOME.name
 
 
 @pytest.fixture(scope="session")

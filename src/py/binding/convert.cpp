@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fault.h"
+#include "common/huge_pages.h"
 #include "py/binding/frame.h"
 
 namespace tarnwick::py {
@@ -274,7 +275,10 @@ bool read_f64_buffer(PyObject* object, std::vector<double>& out) {
   if (!usable) return false;
   // One-dimensional and C-contiguous: the bytes are the values, in order.
   const auto* first = static_cast<const double*>(view.buf);
-  out.assign(first, first + view.len / 8);
+  const auto count = static_cast<std::size_t>(view.len / 8);
+  out.reserve(count);
+  advise_huge_pages(out.data(), count * sizeof(double));
+  out.assign(first, first + count);
   return true;
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// Large buffers and transparent huge pages.
+//
+// A fresh multi-megabyte allocation is mapped on first touch, one 4 KiB page fault at a time;
+// on virtual machines a fault can cost microseconds, so filling 80 MB takes longer than the work
+// done on it. Advising the kernel to back the buffer with 2 MiB pages (where it allows them,
+// as numpy does for its arrays) cuts the faults 512-fold. Call it after allocating and before
+// the first write; it is only a hint and never fails.
+
+#include <cstddef>
+
+namespace tarnwick {
+
+// Buffers smaller than this are left alone: they fit in a few pages anyway.
+inline constexpr std::size_t kHugePageAdviceThreshold = std::size_t{4} << 20;
+
+void advise_huge_pages(const void* data, std::size_t bytes);
+
+}  // namespace tarnwick

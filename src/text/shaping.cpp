@@ -1,0 +1,174 @@
+#include "text/shaping.h"
+
+#include <hb.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "common/fault.h"
+#include "text/buffer_keyed_cache.h"
+#include "text/character_map.h"
+#include "text/sfnt.h"
+#include "text/utf8.h"
+
+namespace tarnwick::text {
+
+namespace {
+
+template <class T, void (*Destroy)(T*)>
+struct HbDeleter {
+  void operator()(T* object) const { Destroy(object); }
+};
+using HbBlob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
+using HbFace = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
+using HbBuffer = std::unique_ptr<hb_buffer_t, HbDeleter<hb_buffer_t, hb_buffer_destroy>>;
+
+// The script of the first character whose script is not Common, Inherited or Unknown. Guessed
+// here rather than by the shaper's own guess, which would also pick a language from the process
+// locale.
+hb_script_t guess_script(std::string_view text) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  for (std::size_t pos = 0; pos < text.size();) {
+    const hb_script_t script = hb_unicode_script(unicode, next_char(text, pos));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED &&
+        script != HB_SCRIPT_UNKNOWN) {
+      return script;
+    }
+  }
+  return HB_SCRIPT_INVALID;
+}
+
+// A shaper font for each font buffer recently shaped with, so that the font's layout tables are
+// read and its shaping plans compiled once rather than on every call. Results are the same as
+// with a font made afresh: the fonts are immutable and carry no settings.
+constexpr std::size_t kShaperCacheCapacity = 32;
+
+struct ShaperFace {
+  std::shared_ptr<hb_font_t> font;
+  std::uint16_t units_per_em;
+};
+
+BufferKeyedCache<ShaperFace, kShaperCacheCapacity>& shaper_cache() {
+  static BufferKeyedCache<ShaperFace, kShaperCacheCapacity> cache;
+  return cache;
+}
+
+// Internal fault "invalid font data" when the face's bytes do not parse.
+ShaperFace make_shaper_face(const FaceRef& face) {
+  const auto parsed = face.bytes ? parse_face(*face.bytes, face.face_index) : std::nullopt;
+  if (!parsed) raise_fault("invalid font data");
+  // The blob holds a reference to the shared bytes of its own, released with the last shaper
+  // object that uses it.
+  auto* holder = new SharedBytes(face.bytes);
+  HbBlob blob(hb_blob_create(reinterpret_cast<const char*>(face.bytes->data()),
+                             static_cast<unsigned>(face.bytes->size()), HB_MEMORY_MODE_READONLY,
+                             holder, [](void* data) { delete static_cast<SharedBytes*>(data); }));
+  HbFace hb_face(hb_face_create(blob.get(), face.face_index));
+  // Scale = units per em: positions come in font units.
+  std::shared_ptr<hb_font_t> font(hb_font_create(hb_face.get()), hb_font_destroy);
+  hb_font_make_immutable(font.get());
+  return ShaperFace{std::move(font), parsed->units_per_em};
+}
+
+}  // namespace
+
+ShapedRun shape_run(const FaceRef& face, std::string_view text, float size) {
+  const ShaperFace shaper = shaper_cache().get(face, make_shaper_face);
+  // The shaper counts in int; no real label comes near that.
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    raise_fault("text too long to shape");
+  }
+  HbBuffer buffer(hb_buffer_create());
+  // Clusters are the characters' UTF-8 byte offsets within the text.
+  hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0,
+                     static_cast<int>(text.size()));
+  hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer.get(), guess_script(text));
+  hb_shape(shaper.font.get(), buffer.get(), nullptr, 0);
+
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+  const float scale = size / static_cast<float>(shaper.units_per_em);
+
+  ShapedRun run;
+  run.glyphs.reserve(count);
+  float pen_x = 0, pen_y = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const hb_glyph_position_t& p = positions[i];
+    ShapedGlyph glyph;
+    glyph.x = pen_x + static_cast<float>(p.x_offset) * scale;
+    glyph.y = -(pen_y + static_cast<float>(p.y_offset) * scale);
+    glyph.advance = static_cast<float>(p.x_advance) * scale;
+    glyph.cluster = infos[i].cluster;
+    glyph.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
+    run.glyphs.push_back(glyph);
+    pen_x += static_cast<float>(p.x_advance) * scale;
+    pen_y += static_cast<float>(p.y_advance) * scale;
+  }
+  run.text = std::string(text);
+  run.font_bytes = face.bytes;
+  run.face_index = face.face_index;
+  run.size = size;
+  return run;
+}
+
+std::vector<ShapedRun> shape_with_fallback(const FaceRef& primary,
+                                           std::span<const FaceRef> fallbacks,
+                                           std::string_view text, float size) {
+  std::vector<ShapedRun> runs;
+  const CharacterMap primary_map(primary);
+  bool primary_covers_all = true;
+  for (std::size_t pos = 0; pos < text.size() && primary_covers_all;) {
+    const char32_t c = next_char(text, pos);
+    primary_covers_all = is_space_or_control(c) || primary_map.covers(c);
+  }
+  if (primary_covers_all) {  // the empty text included
+    runs.push_back(shape_run(primary, text, size));
+    return runs;
+  }
+
+  // Each fallback's character map is read on its first use within this call.
+  std::vector<std::optional<CharacterMap>> fallback_maps(fallbacks.size());
+  const auto slot_of = [&](char32_t c) -> std::size_t {
+    if (primary_map.covers(c)) return 0;
+    for (std::size_t k = 0; k < fallbacks.size(); ++k) {
+      if (!fallback_maps[k]) fallback_maps[k].emplace(fallbacks[k]);
+      if (fallback_maps[k]->covers(c)) return k + 1;
+    }
+    return 0;  // no face has it: the primary draws its missing glyph
+  };
+
+  float pen = 0;
+  const auto shape_segment = [&](std::size_t start, std::size_t end, std::size_t slot) {
+    if (start >= end) return;
+    ShapedRun run =
+        shape_run(slot == 0 ? primary : fallbacks[slot - 1], text.substr(start, end - start), size);
+    float width = 0;
+    for (ShapedGlyph& glyph : run.glyphs) {
+      glyph.x = pen + glyph.x;
+      width += glyph.advance;
+    }
+    pen = pen + width;
+    runs.push_back(std::move(run));
+  };
+
+  std::size_t segment_start = 0;
+  std::size_t segment_slot = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t char_start = pos;
+    const char32_t c = next_char(text, pos);
+    // White space and controls continue the current segment (slot 0 at the very start).
+    const std::size_t slot = is_space_or_control(c) ? segment_slot : slot_of(c);
+    if (slot != segment_slot) {
+      shape_segment(segment_start, char_start, segment_slot);
+      segment_start = char_start;
+      segment_slot = slot;
+    }
+  }
+  shape_segment(segment_start, text.size(), segment_slot);
+  return runs;
+}
+
+}  // namespace tarnwick::text

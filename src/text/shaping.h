@@ -1,0 +1,25 @@
+#pragma once
+// Turning text into positioned glyphs: one face for a whole text, or per-character fallback over
+// an ordered list of faces.
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/payload.h"
+
+namespace tarnwick::text {
+
+// Shapes the whole text with one face at `size` points. Right-to-left scripts are shaped in
+// logical order, left to right, so clusters rise along the run. Internal fault "invalid font
+// data" when the face's bytes do not parse.
+ShapedRun shape_run(const FaceRef& face, std::string_view text, float size);
+
+// Splits the text into maximal stretches that one face can draw (the primary where it has the
+// character, else the first fallback that has it, else the primary) and shapes each stretch into
+// its own run, placed after the previous one. Always at least one run.
+std::vector<ShapedRun> shape_with_fallback(const FaceRef& primary,
+                                           std::span<const FaceRef> fallbacks,
+                                           std::string_view text, float size);
+
+}  // namespace tarnwick::text
