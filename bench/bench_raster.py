@@ -1,8 +1,8 @@
 """Raster export against its peers, measured side by side in one run:
 
 1. to_png of a reference figure (10 lines of 10^4 points, 5,000 markers, a 512 x 512
-   colormapped image; 6.4 x 4.8 in at 200 dpi) against matplotlib's Agg savefig of the same
-   content.
+   colormapped image, a title, axis labels and tick labels; 6.4 x 4.8 in at 200 dpi) against
+   matplotlib's Agg savefig of the same content.
 2. PNG encoding of a 4000 x 3000 photo-like raster (to_png of a scene holding it as an image at
    one pixel per pixel, so our time includes drawing it) against Pillow's save with
    compress_level 6 (single-threaded zlib level 6).
@@ -63,6 +63,14 @@ def build_scene(xs, lines, mx, my, grid, lut):
     scene.add_markers_xform(mx, my, ax, bx, ay, by, "o", 4.0, (255, 127, 14, 160),
                             edge_color=(0, 0, 0, 255), edge_width=0.5)
     scene.end_group()
+    black = (0, 0, 0, 255)
+    scene.add_text(left + width / 2 - 60, top - 8, "Reference figure", 12, black)
+    scene.add_text(left + width / 2 - 10, top + height + 28, "x", 10, black)
+    scene.add_text(left - 40, top + height / 2, "y", 10, black)
+    for value in range(0, 11, 2):
+        scene.add_text(left + value * ax - 3, top + height + 12, str(value), 10, black)
+    for value in range(-2, 7, 2):
+        scene.add_text(left - 14, by + value * ay + 3, str(value), 10, black)
     return scene
 
 
@@ -78,6 +86,9 @@ def build_matplotlib(xs, lines, mx, my, grid):
     for ys in lines:
         ax.plot(xs, ys, linewidth=1.5)
     ax.scatter(mx, my, s=16, c="tab:orange", alpha=0.63, edgecolors="black", linewidths=0.5)
+    ax.set_title("Reference figure")
+    ax.set_xlabel("x")
+    ax.set_ylabel("y")
     return fig
 
 
@@ -108,7 +119,7 @@ def main():
     t_ours = best(lambda: scene.to_png(DPI))
     t_mpl = best(savefig, repeat=5)
     print(f"reference figure {WIDTH_IN} x {HEIGHT_IN} in at {DPI} dpi "
-          "(10 lines of 10^4 points, 5,000 markers, 512 x 512 colormapped image)")
+          "(10 lines of 10^4 points, 5,000 markers, 512 x 512 colormapped image, labels)")
     print(f"  to_png                {t_ours * 1e3:8.1f} ms   ({len(scene.to_png(DPI)) / 1e3:.0f} kB)")
     print(f"  matplotlib Agg        {t_mpl * 1e3:8.1f} ms   ({len(savefig().getvalue()) / 1e3:.0f} kB)")
     print(f"  speed-up              {t_mpl / t_ours:8.2f} x   (target 4 x on 8 cores)")

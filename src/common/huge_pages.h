@@ -8,6 +8,7 @@
 // the first write; it is only a hint and never fails.
 
 #include <cstddef>
+#include <vector>
 
 namespace tarnwick {
 
@@ -15,5 +16,15 @@ namespace tarnwick {
 inline constexpr std::size_t kHugePageAdviceThreshold = std::size_t{4} << 20;
 
 void advise_huge_pages(const void* data, std::size_t bytes);
+
+// `count` copies of `value`, in storage advised before anything is written to it.
+template <class T>
+std::vector<T> large_vector(std::size_t count, const T& value = T{}) {
+  std::vector<T> items;
+  items.reserve(count);
+  advise_huge_pages(items.data(), count * sizeof(T));
+  items.resize(count, value);
+  return items;
+}
 
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/huge_pages.h"
 #include "raster/pixel_ops.h"
 
 namespace tarnwick::raster {
@@ -206,14 +207,15 @@ Canvas Canvas::view(std::uint32_t* pixels, int width, int height, std::size_t st
 }
 
 Canvas Canvas::zeroed(int width, int height) {
-  std::vector<std::uint32_t> storage(static_cast<std::size_t>(width) * height, 0);
+  std::vector<std::uint32_t> storage = large_vector<std::uint32_t>(static_cast<std::size_t>(width) * height);
   const PixelSize own{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
   return Canvas(nullptr, width, height, static_cast<std::size_t>(width), 0, 0,
                 geometry_window_for(0, 0, width, height, own), std::move(storage));
 }
 
 Canvas Canvas::layer_for(const Canvas& canvas) {
-  std::vector<std::uint32_t> storage(static_cast<std::size_t>(canvas.width_) * canvas.height_, 0);
+  std::vector<std::uint32_t> storage =
+      large_vector<std::uint32_t>(static_cast<std::size_t>(canvas.width_) * canvas.height_);
   return Canvas(nullptr, canvas.width_, canvas.height_, static_cast<std::size_t>(canvas.width_),
                 canvas.origin_x_, canvas.origin_y_, canvas.window_, std::move(storage));
 }
@@ -231,7 +233,7 @@ CoverageMask::CoverageMask(const Canvas& canvas)
       origin_x_(canvas.origin_x()),
       origin_y_(canvas.origin_y()),
       window_(canvas.geometry_window()) {
-  bytes_.assign(stride_ * static_cast<std::size_t>(height_), 0);
+  bytes_ = large_vector<std::uint8_t>(stride_ * static_cast<std::size_t>(height_));
   surface_ = surface_for(bytes_.data(), CAIRO_FORMAT_A8, width_, height_, stride_, origin_x_, origin_y_);
 }
 

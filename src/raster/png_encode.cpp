@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "common/fault.h"
+#include "common/huge_pages.h"
 #include "common/worker_pool.h"
 
 namespace tarnwick::png {
@@ -31,13 +33,64 @@ std::uint8_t paeth(int left, int up, int upper_left) {
   return static_cast<std::uint8_t>(upper_left);
 }
 
-std::uint64_t signed_byte_sum(std::span<const std::uint8_t> bytes) {
-  std::uint64_t sum = 0;
-  for (const std::uint8_t b : bytes) sum += b < 128 ? b : 256u - b;
-  return sum;
+// A filtered byte's weight in the filter choice: its absolute value as a signed byte.
+inline std::uint32_t signed_weight(std::uint32_t residual) {
+  const std::uint32_t b = residual & 0xFF;
+  return b < 128 ? b : 256 - b;
 }
 
-// Rows handed to one filtering job: enough to amortise the scratch rows.
+// The five filters' sums of signed weights over bytes [begin, end) of a row, in one pass and
+// without branches on the data, so that the compiler can vectorise it. Every byte has a left
+// neighbour here (begin >= 4).
+void add_filter_sums(const std::uint8_t* row, const std::uint8_t* prior, std::size_t begin,
+                     std::size_t end, std::array<std::uint64_t, 5>& sums) {
+  constexpr std::size_t bpp = 4;
+  // 32-bit partial sums cannot overflow within a block (128 per byte).
+  constexpr std::size_t kBlock = std::size_t{1} << 24;
+  for (std::size_t block = begin; block < end; block += kBlock) {
+    std::uint32_t none = 0, sub = 0, up = 0, average = 0, paeth_sum = 0;
+    const std::size_t stop = std::min(end, block + kBlock);
+    for (std::size_t i = block; i < stop; ++i) {
+      const int x = row[i], a = row[i - bpp], b = prior[i], c = prior[i - bpp];
+      const int p = a + b - c;
+      const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+      none += signed_weight(static_cast<std::uint32_t>(x));
+      sub += signed_weight(static_cast<std::uint32_t>(x - a));
+      up += signed_weight(static_cast<std::uint32_t>(x - b));
+      average += signed_weight(static_cast<std::uint32_t>(x - ((a + b) >> 1)));
+      paeth_sum += signed_weight(static_cast<std::uint32_t>(x - predicted));
+    }
+    sums[0] += none;
+    sums[1] += sub;
+    sums[2] += up;
+    sums[3] += average;
+    sums[4] += paeth_sum;
+  }
+}
+
+// The filter with the smallest sum; the lower type on a tie.
+Filter choose_filter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> prior) {
+  std::array<std::uint64_t, 5> sums{};
+  // The first pixel has no left neighbour: left and upper-left count as 0.
+  const std::size_t head = std::min<std::size_t>(4, row.size());
+  for (std::size_t i = 0; i < head; ++i) {
+    const int x = row[i], b = prior[i];
+    sums[0] += signed_weight(static_cast<std::uint32_t>(x));
+    sums[1] += signed_weight(static_cast<std::uint32_t>(x));
+    sums[2] += signed_weight(static_cast<std::uint32_t>(x - b));
+    sums[3] += signed_weight(static_cast<std::uint32_t>(x - (b >> 1)));
+    sums[4] += signed_weight(static_cast<std::uint32_t>(x - paeth(0, b, 0)));
+  }
+  add_filter_sums(row.data(), prior.data(), head, row.size(), sums);
+  std::size_t best = 0;
+  for (std::size_t type = 1; type < 5; ++type) {
+    if (sums[type] < sums[best]) best = type;
+  }
+  return static_cast<Filter>(best);
+}
+
+// Rows handed to one filtering job.
 constexpr std::size_t kRowsPerJob = 16;
 
 }  // namespace
@@ -86,13 +139,17 @@ void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
 
 std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
                                       std::size_t bytes_per_row, std::size_t height) {
+  std::vector<std::uint8_t> filtered = large_vector<std::uint8_t>((bytes_per_row + 1) * height);
+  filter_rows_into(pixels, bytes_per_row, height, filtered);
+  return filtered;
+}
+
+void filter_rows_into(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
+                      std::size_t height, std::span<std::uint8_t> filtered) {
   const std::size_t stride = bytes_per_row + 1;
-  std::vector<std::uint8_t> filtered(stride * height);
   const std::vector<std::uint8_t> zero_row(bytes_per_row, 0);
   const std::size_t jobs = (height + kRowsPerJob - 1) / kRowsPerJob;
   pool::for_each_index(jobs, [&](std::size_t job) {
-    std::array<std::vector<std::uint8_t>, 5> scratch;
-    for (auto& row : scratch) row.resize(bytes_per_row);
     const std::size_t first = job * kRowsPerJob;
     const std::size_t last = std::min(height, first + kRowsPerJob);
     for (std::size_t r = first; r < last; ++r) {
@@ -100,22 +157,12 @@ std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
       const std::span<const std::uint8_t> prior =
           r == 0 ? std::span<const std::uint8_t>(zero_row)
                  : pixels.subspan((r - 1) * bytes_per_row, bytes_per_row);
-      std::size_t best = 0;
-      std::uint64_t best_sum = 0;
-      for (std::size_t type = 0; type < 5; ++type) {
-        apply_png_filter(static_cast<Filter>(type), row, prior, scratch[type]);
-        const std::uint64_t sum = signed_byte_sum(scratch[type]);
-        if (type == 0 || sum < best_sum) {
-          best = type;
-          best_sum = sum;
-        }
-      }
+      const Filter best = choose_filter(row, prior);
       std::uint8_t* slot = filtered.data() + r * stride;
       slot[0] = static_cast<std::uint8_t>(best);
-      std::memcpy(slot + 1, scratch[best].data(), bytes_per_row);
+      apply_png_filter(best, row, prior, {slot + 1, bytes_per_row});
     }
   });
-  return filtered;
 }
 
 std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered) {
@@ -160,12 +207,16 @@ std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filte
 
 std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,
                                                std::size_t bytes_per_row, std::size_t height) {
-  const std::vector<std::uint8_t> filtered = filter_rows(pixels, bytes_per_row, height);
-  const std::vector<DeflateSegment> segments = deflate_segments(filtered);
+  const std::size_t filtered_size = (bytes_per_row + 1) * height;
+  const std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filtered_size]);
+  advise_huge_pages(filtered.get(), filtered_size);
+  filter_rows_into(pixels, bytes_per_row, height, {filtered.get(), filtered_size});
+  const std::vector<DeflateSegment> segments = deflate_segments({filtered.get(), filtered_size});
   std::size_t total = 6;
   for (const auto& s : segments) total += s.compressed.size();
   std::vector<std::uint8_t> stream;
   stream.reserve(total);
+  advise_huge_pages(stream.data(), total);
   stream.push_back(0x78);
   stream.push_back(0x9C);
   uLong adler = 1;

@@ -39,6 +39,10 @@ void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
 // height rows of (1 + bytes_per_row) bytes: the chosen filter type, then the filtered row.
 std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
                                       std::size_t bytes_per_row, std::size_t height);
+// The same into `filtered`, height × (1 + bytes_per_row) bytes that need not be initialised:
+// the parallel jobs are the first to write each row (fresh memory is slow to touch).
+void filter_rows_into(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
+                      std::size_t height, std::span<std::uint8_t> filtered);
 
 std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/fault.h"
+#include "common/huge_pages.h"
 #include "raster/png_encode.h"
 
 namespace tarnwick::png {
@@ -20,6 +21,7 @@ std::vector<std::uint8_t> encode_rgba_png(std::span<const std::uint8_t> pixels, 
   const std::vector<std::uint8_t> stream = encode_zlib_parallel(pixels, bytes_per_row, height);
   std::vector<std::uint8_t> out;
   out.reserve(stream.size() + 128);
+  advise_huge_pages(out.data(), stream.size() + 128);
   write_signature(out);
   write_ihdr(out, width, height);
   if (pixels_per_metre) write_phys(out, *pixels_per_metre);

@@ -2,12 +2,17 @@
 
 #include <cmath>
 
+#include "common/huge_pages.h"
+#include "common/worker_pool.h"
 #include "core/resample.h"
 #include "raster/pixel_ops.h"
 
 namespace tarnwick::raster {
 
 namespace {
+
+// Pixels per parallel job when an image is premultiplied.
+constexpr std::size_t kPremultiplyChunk = std::size_t{1} << 16;
 
 // An extent more than 8 times the source is drawn by stretching the source.
 double device_axis(std::uint32_t source, double extent) {
@@ -55,11 +60,16 @@ std::optional<DeviceImage> resample_for_device(const ImageData& image, std::uint
   if (source->width == 0 || source->height == 0 || source->width >= kMaxRasterWidth) return std::nullopt;
   const std::uint64_t count = std::uint64_t{source->width} * source->height;
   if (!source->pixels || source->pixels->size() != count * 4) return std::nullopt;
-  DeviceImage device{std::vector<std::uint32_t>(count), source->width, source->height};
-  const std::uint8_t* p = source->pixels->data();
-  for (std::uint64_t i = 0; i < count; ++i, p += 4) {
-    device.pixels[i] = premultiplied_word(p[0], p[1], p[2], p[3]);
-  }
+  DeviceImage device{large_vector<std::uint32_t>(count), source->width, source->height};
+  const std::uint8_t* bytes = source->pixels->data();
+  std::span<std::uint32_t> words(device.pixels);
+  pool::for_each_chunk(words, kPremultiplyChunk, [&](std::size_t index, std::span<std::uint32_t> chunk) {
+    const std::uint8_t* p = bytes + index * kPremultiplyChunk * 4;
+    for (std::uint32_t& word : chunk) {
+      word = premultiplied_word(p[0], p[1], p[2], p[3]);
+      p += 4;
+    }
+  });
   return device;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/huge_pages.h"
 #include "common/number_text.h"
 #include "common/worker_pool.h"
 #include "raster/draw_node.h"
@@ -215,6 +216,7 @@ Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double widt
   // Left uninitialised: every band writes its background first.
   raster.bytes.reset(new (std::nothrow) std::uint8_t[raster.size()]);
   if (!raster.bytes) return Error::value(unallocatable_message(size.width, size.height));
+  advise_huge_pages(raster.bytes.get(), raster.size());
 
   const BandPlan plan = plan_bands(size.width, size.height, estimate_render_cost(root, Affine{s, 0, 0, s, 0, 0}));
   render_bands(raster, root, s, transparent, plan);

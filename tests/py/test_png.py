@@ -246,3 +246,19 @@ def test_demo_writes_a_png(tmp_path):
     pngcheck(data)
     assert decode(data).shape == (960, 1280, 4)
     assert chunks(data)[1][1] == struct.pack(">IIB", 7874, 7874, 1)
+
+
+def test_text_ink_lies_in_its_line_box():
+    scene = core.Scene(200, 60)
+    text, size, x, y = "Hamburt 0123", 24.0, 20.5, 40.0  # no descenders
+    scene.add_text(x, y, text, size, (0, 0, 0, 255))
+    ascent, descent, _ = scene.font_vmetrics(size)
+    advance = scene.measure_text(text, size)
+    ink = decode(scene.to_png(72))[..., 0] < 128
+    rows, cols = np.nonzero(ink)
+    assert ink.sum() > 200
+    assert cols.min() >= math.floor(x) and cols.max() <= math.ceil(x + advance)
+    assert rows.min() >= math.floor(y - ascent) and rows.max() <= math.ceil(y + descent)
+    # The capitals reach most of the way up, and the baseline is where it was asked for.
+    assert rows.min() <= y - 0.6 * size
+    assert ink[int(y) - 2].any() and not ink[int(y) + 1:int(y) + 3, :150].any()
