@@ -38,16 +38,6 @@ bool within(const BoundsF& box, double margin, const DeviceWindow& w) {
 // One cairo context per operation, so that no state (or error state) carries over.
 ContextPtr context_for(cairo_surface_t* surface) { return ContextPtr(cairo_create(surface)); }
 
-SurfacePtr surface_for(unsigned char* data, cairo_format_t format, int width, int height,
-                       std::size_t stride_bytes, std::int64_t origin_x, std::int64_t origin_y) {
-  SurfacePtr surface(
-      cairo_image_surface_create_for_data(data, format, width, height, static_cast<int>(stride_bytes)));
-  // User space is device space of the whole raster; the offset moves it onto this surface.
-  cairo_surface_set_device_offset(surface.get(), -static_cast<double>(origin_x),
-                                  -static_cast<double>(origin_y));
-  return surface;
-}
-
 void append_path(cairo_t* cr, const RasterPath& path) {
   cairo_path_t view{CAIRO_STATUS_SUCCESS, const_cast<cairo_path_data_t*>(path.data.data()),
                     static_cast<int>(path.data.size())};
@@ -58,24 +48,14 @@ void set_paint(cairo_t* cr, const Paint& paint) {
   cairo_set_source_rgba(cr, paint.r, paint.g, paint.b, paint.a);
 }
 
-// The canvas (or mask) area in whole-raster device pixels.
-struct DeviceRect {
-  double left, top, right, bottom;
-};
-
-DeviceRect area_of(std::int64_t ox, std::int64_t oy, int width, int height) {
-  return {static_cast<double>(ox), static_cast<double>(oy), static_cast<double>(ox) + width,
-          static_cast<double>(oy) + height};
-}
-
-bool reaches(const BoundsF& box, double margin, const DeviceRect& area) {
+bool reaches(const BoundsF& box, double margin, const DeviceWindow& area) {
   return box.right + margin > area.left && box.left - margin < area.right &&
          box.bottom + margin > area.top && box.top - margin < area.bottom;
 }
 
 // Restricts what follows to the pixels of `box` (grown by `margin` and rounded out) inside the
 // area. Pixel-aligned rectangles are cheap clips for cairo and bound the size of groups.
-void clip_to_box(cairo_t* cr, const BoundsF& box, double margin, const DeviceRect& area) {
+void clip_to_box(cairo_t* cr, const BoundsF& box, double margin, const DeviceWindow& area) {
   const double left = std::max(area.left, std::floor(box.left - margin));
   const double top = std::max(area.top, std::floor(box.top - margin));
   const double right = std::min(area.right, std::ceil(box.right + margin));
@@ -187,37 +167,45 @@ void draw_transformed(Canvas& canvas, const PixelImage& image, const cairo_matri
 
 }  // namespace
 
-Canvas::Canvas(std::uint32_t* pixels, int width, int height, std::size_t stride, std::int64_t ox,
-               std::int64_t oy, const DeviceWindow& window, std::vector<std::uint32_t> storage)
-    : storage_(std::move(storage)),
+DeviceWindow SurfacePlace::area() const {
+  return {static_cast<double>(origin_x), static_cast<double>(origin_y), static_cast<double>(origin_x) + width,
+          static_cast<double>(origin_y) + height};
+}
+
+void PlacedSurface::attach(unsigned char* data, cairo_format_t format, std::size_t stride_bytes) {
+  surface_.reset(cairo_image_surface_create_for_data(data, format, place_.width, place_.height,
+                                                     static_cast<int>(stride_bytes)));
+  // User space is device space of the whole raster; the offset moves it onto this surface.
+  cairo_surface_set_device_offset(surface_.get(), -static_cast<double>(place_.origin_x),
+                                  -static_cast<double>(place_.origin_y));
+}
+
+Canvas::Canvas(const SurfacePlace& place, std::uint32_t* pixels, std::size_t stride,
+               std::vector<std::uint32_t> storage)
+    : PlacedSurface(place),
+      storage_(std::move(storage)),
       pixels_(storage_.empty() ? pixels : storage_.data()),
-      width_(width),
-      height_(height),
-      stride_(stride),
-      origin_x_(ox),
-      origin_y_(oy),
-      window_(window),
-      surface_(surface_for(reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, width,
-                           height, stride * 4, ox, oy)) {}
+      stride_(stride) {
+  attach(reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, stride * 4);
+}
 
 Canvas Canvas::view(std::uint32_t* pixels, int width, int height, std::size_t stride,
                     std::int64_t origin_x, std::int64_t origin_y, PixelSize raster) {
-  return Canvas(pixels, width, height, stride, origin_x, origin_y,
-                geometry_window_for(origin_x, origin_y, width, height, raster), {});
+  const SurfacePlace place{width, height, origin_x, origin_y,
+                           geometry_window_for(origin_x, origin_y, width, height, raster)};
+  return Canvas(place, pixels, stride, {});
 }
 
 Canvas Canvas::zeroed(int width, int height) {
-  std::vector<std::uint32_t> storage = large_vector<std::uint32_t>(static_cast<std::size_t>(width) * height);
   const PixelSize own{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-  return Canvas(nullptr, width, height, static_cast<std::size_t>(width), 0, 0,
-                geometry_window_for(0, 0, width, height, own), std::move(storage));
+  const SurfacePlace place{width, height, 0, 0, geometry_window_for(0, 0, width, height, own)};
+  return Canvas(place, nullptr, static_cast<std::size_t>(width),
+                large_vector<std::uint32_t>(static_cast<std::size_t>(width) * height));
 }
 
 Canvas Canvas::layer_for(const Canvas& canvas) {
-  std::vector<std::uint32_t> storage =
-      large_vector<std::uint32_t>(static_cast<std::size_t>(canvas.width_) * canvas.height_);
-  return Canvas(nullptr, canvas.width_, canvas.height_, static_cast<std::size_t>(canvas.width_),
-                canvas.origin_x_, canvas.origin_y_, canvas.window_, std::move(storage));
+  const std::size_t width = static_cast<std::size_t>(canvas.width());
+  return Canvas(canvas.place(), nullptr, width, large_vector<std::uint32_t>(width * canvas.height()));
 }
 
 std::vector<std::uint32_t> Canvas::take_pixels() && {
@@ -227,23 +215,19 @@ std::vector<std::uint32_t> Canvas::take_pixels() && {
 }
 
 CoverageMask::CoverageMask(const Canvas& canvas)
-    : width_(canvas.width()),
-      height_(canvas.height()),
-      stride_(static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, width_))),
-      origin_x_(canvas.origin_x()),
-      origin_y_(canvas.origin_y()),
-      window_(canvas.geometry_window()) {
-  bytes_ = large_vector<std::uint8_t>(stride_ * static_cast<std::size_t>(height_));
-  surface_ = surface_for(bytes_.data(), CAIRO_FORMAT_A8, width_, height_, stride_, origin_x_, origin_y_);
+    : PlacedSurface(canvas.place()),
+      stride_(static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, canvas.width()))),
+      bytes_(large_vector<std::uint8_t>(stride_ * static_cast<std::size_t>(canvas.height()))) {
+  attach(bytes_.data(), CAIRO_FORMAT_A8, stride_);
 }
 
 void CoverageMask::multiply_by(const CoverageMask& outer) {
   begin_direct();
   outer.begin_direct();
-  for (int y = 0; y < height_; ++y) {
+  for (int y = 0; y < height(); ++y) {
     std::uint8_t* inner = row(y);
     const std::uint8_t* other = outer.row(y);
-    for (int x = 0; x < width_; ++x) {
+    for (int x = 0; x < width(); ++x) {
       // Exactly rounded product: t = a × b + 128, (t + (t >> 8)) >> 8.
       const std::uint32_t t = std::uint32_t{inner[x]} * other[x] + 128;
       inner[x] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
@@ -295,7 +279,7 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
                const Affine& transform, const CoverageMask* mask) {
   const auto m = device_matrix(transform);
   if (!m) return;
-  const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
+  const DeviceWindow area = canvas.place().area();
   const BoundsF box = device_box(path.bounds, *m);
   if (!reaches(box, 1, area)) return;
   std::optional<RasterPath> cut;
@@ -345,8 +329,7 @@ void stroke_once(Canvas& canvas, const RasterPath& path, const Paint& paint, con
   }
   // A stroke has no clip form in cairo: draw it into a group the size of its reach, then paint
   // the group through the mask.
-  clip_to_box(cr.get(), box, reach,
-              area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height()));
+  clip_to_box(cr.get(), box, reach, canvas.place().area());
   cairo_push_group(cr.get());
   draw();
   cairo_identity_matrix(cr.get());
@@ -361,7 +344,7 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
   const auto m = device_matrix(transform);
   if (!m) return;
-  const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
+  const DeviceWindow area = canvas.place().area();
   const BoundsF box = device_box(path.bounds, *m);
   const double reach = stroke_reach_factor(stroke) * stroke.width * largest_stretch(*m) + 1;
   if (!reaches(box, reach, area)) return;
@@ -369,7 +352,7 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
     // A long line crossing many bands: each band strokes only the segments that reach it.
     std::optional<RasterPath> near;
     if (stroke.dash.empty()) {
-      near = stroke_segments_reaching(path, *m, {area.left, area.top, area.right, area.bottom}, reach);
+      near = stroke_segments_reaching(path, *m, area, reach);
     }
     stroke_once(canvas, near ? *near : path, paint, stroke, *m, 0, box, reach, mask);
     return;
@@ -391,7 +374,7 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
 bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule, const Affine& transform) {
   const auto m = device_matrix(transform);
   if (!m) return false;
-  const DeviceRect area = area_of(mask.origin_x(), mask.origin_y(), mask.width(), mask.height());
+  const DeviceWindow area = mask.place().area();
   const BoundsF box = device_box(path.bounds, *m);
   if (!reaches(box, 1, area)) return false;
   std::optional<RasterPath> cut;
@@ -415,7 +398,7 @@ void draw_raster(Canvas& canvas, const PixelImage& image, const Affine& transfor
   if (image.width == 0 || image.height == 0) return;
   const auto m = device_matrix(transform);
   if (!m) return;
-  const DeviceRect area = area_of(canvas.origin_x(), canvas.origin_y(), canvas.width(), canvas.height());
+  const DeviceWindow area = canvas.place().area();
   const BoundsF source{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
   const BoundsF box = device_box(source, *m);
   if (!reaches(box, 1, area)) return;

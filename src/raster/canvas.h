@@ -35,8 +35,47 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
+// Where a drawing surface lies in the raster being rendered: its size, the device pixel of its
+// pixel (0, 0), and the window that geometry is cut to before it reaches cairo.
+struct SurfacePlace {
+  int width = 0;
+  int height = 0;
+  std::int64_t origin_x = 0;
+  std::int64_t origin_y = 0;
+  DeviceWindow window{};
+
+  // The pixels the surface covers, in whole-raster device coordinates.
+  DeviceWindow area() const;
+};
+
+// A cairo surface over pixels placed in the raster: what canvases and masks share.
+class PlacedSurface {
+ public:
+  int width() const { return place_.width; }
+  int height() const { return place_.height; }
+  std::int64_t origin_x() const { return place_.origin_x; }
+  std::int64_t origin_y() const { return place_.origin_y; }
+  const SurfacePlace& place() const { return place_; }
+  // Geometry that stays inside this window reaches cairo as it is; the rest is cut to it.
+  const DeviceWindow& geometry_window() const { return place_.window; }
+  cairo_surface_t* surface() const { return surface_.get(); }
+
+  // Direct pixel access, between cairo operations: call begin_direct() first (it flushes cairo)
+  // and end_direct() after writing (it tells cairo the pixels changed).
+  void begin_direct() const { cairo_surface_flush(surface_.get()); }
+  void end_direct() const { cairo_surface_mark_dirty(surface_.get()); }
+
+ protected:
+  explicit PlacedSurface(const SurfacePlace& place) : place_(place) {}
+  // Puts the cairo surface over the derived class's pixels, once they exist.
+  void attach(unsigned char* data, cairo_format_t format, std::size_t stride_bytes);
+
+  SurfacePlace place_;
+  SurfacePtr surface_;
+};
+
 // Premultiplied ARGB32 pixels in cairo's native word order, at most kMaxCanvasSide per side.
-class Canvas {
+class Canvas : public PlacedSurface {
  public:
   // A view of pixels owned by the caller, a part of a raster of the given size; stride in words.
   static Canvas view(std::uint32_t* pixels, int width, int height, std::size_t stride,
@@ -46,50 +85,26 @@ class Canvas {
   // Owned, zeroed pixels with the size and place of another canvas (an opacity layer).
   static Canvas layer_for(const Canvas& canvas);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  std::int64_t origin_x() const { return origin_x_; }
-  std::int64_t origin_y() const { return origin_y_; }
-  // Geometry that stays inside this window reaches cairo as it is; the rest is cut to it.
-  const DeviceWindow& geometry_window() const { return window_; }
-  cairo_surface_t* surface() const { return surface_.get(); }
-
-  // Direct pixel access, between cairo operations: call begin_direct() first (it flushes cairo)
-  // and end_direct() after writing (it tells cairo the pixels changed).
-  void begin_direct() const { cairo_surface_flush(surface_.get()); }
-  void end_direct() const { cairo_surface_mark_dirty(surface_.get()); }
   std::uint32_t* row(int y) const { return pixels_ + static_cast<std::size_t>(y) * stride_; }
 
   // The pixels of an owned canvas, rows packed.
   std::vector<std::uint32_t> take_pixels() &&;
 
  private:
-  Canvas(std::uint32_t* pixels, int width, int height, std::size_t stride, std::int64_t ox,
-         std::int64_t oy, const DeviceWindow& window, std::vector<std::uint32_t> storage);
+  Canvas(const SurfacePlace& place, std::uint32_t* pixels, std::size_t stride,
+         std::vector<std::uint32_t> storage);
 
   std::vector<std::uint32_t> storage_;
   std::uint32_t* pixels_;
-  int width_, height_;
   std::size_t stride_;
-  std::int64_t origin_x_, origin_y_;
-  DeviceWindow window_;
-  SurfacePtr surface_;
 };
 
-// One coverage byte per pixel of a canvas (0 outside, 255 inside), at the canvas's origin.
-class CoverageMask {
+// One coverage byte per pixel of a canvas (0 outside, 255 inside), at the canvas's place.
+class CoverageMask : public PlacedSurface {
  public:
   // Zeroed: nothing inside yet.
   explicit CoverageMask(const Canvas& canvas);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  std::int64_t origin_x() const { return origin_x_; }
-  std::int64_t origin_y() const { return origin_y_; }
-  const DeviceWindow& geometry_window() const { return window_; }
-  cairo_surface_t* surface() const { return surface_.get(); }
-  void begin_direct() const { cairo_surface_flush(surface_.get()); }
-  void end_direct() const { cairo_surface_mark_dirty(surface_.get()); }
   std::uint8_t* row(int y) { return bytes_.data() + static_cast<std::size_t>(y) * stride_; }
   const std::uint8_t* row(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * stride_; }
 
@@ -97,12 +112,8 @@ class CoverageMask {
   void multiply_by(const CoverageMask& outer);
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  int width_, height_;
   std::size_t stride_;
-  std::int64_t origin_x_, origin_y_;
-  DeviceWindow window_;
-  SurfacePtr surface_;
+  std::vector<std::uint8_t> bytes_;
 };
 
 // The transform rounded to 32-bit floats as a cairo matrix; none when it is not finite or not

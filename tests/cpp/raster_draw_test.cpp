@@ -211,14 +211,7 @@ TEST(RasterDraw, FontBytesThatDoNotParseAreAFault) {
 
 // The size rule reads only the image's size and destination.
 ImageNode sized_image(std::uint32_t w, std::uint32_t h, double x0, double y0, double x1, double y1) {
-  ImageNode node;
-  node.image.width = w;
-  node.image.height = h;
-  node.x0 = x0;
-  node.y0 = y0;
-  node.x1 = x1;
-  node.y1 = y1;
-  return node;
+  return placed_image(nullptr, w, h, x0, y0, x1, y1);
 }
 
 TEST(RasterImages, DeviceSizeRule) {

@@ -2,8 +2,6 @@
 // Small builders for raster tests: scene nodes made directly as C++ values, font bytes from the
 // source tree, and rendering with a chosen band plan.
 
-#include <hb.h>
-
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -14,6 +12,7 @@
 
 #include "core/scene.h"
 #include "raster/render_pixmap.h"
+#include "text/shaping.h"
 
 namespace tarnwick::raster::testing {
 
@@ -65,6 +64,20 @@ inline SceneNode group(std::vector<SceneNode> children, Affine transform = {},
   return node;
 }
 
+// An image node of w × h pixels (none when `pixels` is null) drawn into (x0, y0)-(x1, y1).
+inline ImageNode placed_image(SharedBytes pixels, std::uint32_t w, std::uint32_t h, double x0,
+                              double y0, double x1, double y1) {
+  ImageNode node;
+  node.image.pixels = std::move(pixels);
+  node.image.width = w;
+  node.image.height = h;
+  node.x0 = x0;
+  node.y0 = y0;
+  node.x1 = x1;
+  node.y1 = y1;
+  return node;
+}
+
 // An image of w × h straight-alpha pixels from color(x, y), drawn into (x0, y0)-(x1, y1).
 template <class Color>
 SceneNode image_node(std::uint32_t w, std::uint32_t h, Color&& color, double x0, double y0,
@@ -77,15 +90,8 @@ SceneNode image_node(std::uint32_t w, std::uint32_t h, Color&& color, double x0,
       bytes.insert(bytes.end(), {c.r, c.g, c.b, c.a});
     }
   }
-  ImageNode node;
-  node.image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-  node.image.width = w;
-  node.image.height = h;
-  node.x0 = x0;
-  node.y0 = y0;
-  node.x1 = x1;
-  node.y1 = y1;
-  return node;
+  return placed_image(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), w, h, x0,
+                      y0, x1, y1);
 }
 
 inline SharedBytes font_file(const std::string& name) {
@@ -94,31 +100,9 @@ inline SharedBytes font_file(const std::string& name) {
                                                            std::istreambuf_iterator<char>());
 }
 
-// One run of `text` (ASCII) in the font, glyphs placed by their advances.
+// `text` shaped with the font file's first face.
 inline ShapedRun shaped_run(const SharedBytes& font_bytes, const std::string& text, float size) {
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font_bytes->data()),
-                                   static_cast<unsigned>(font_bytes->size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, 0);
-  hb_font_t* font = hb_font_create(face);
-  const float scale = size / static_cast<float>(hb_face_get_upem(face));
-  ShapedRun run;
-  run.text = text;
-  run.font_bytes = font_bytes;
-  run.size = size;
-  float x = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    hb_codepoint_t glyph = 0;
-    hb_font_get_nominal_glyph(font, static_cast<unsigned char>(text[i]), &glyph);
-    run.glyphs.push_back({x, 0, 0, static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(glyph)});
-    const float advance = static_cast<float>(hb_font_get_glyph_h_advance(font, glyph)) * scale;
-    run.glyphs.back().advance = advance;
-    x += advance;
-  }
-  hb_font_destroy(font);
-  hb_face_destroy(face);
-  hb_blob_destroy(blob);
-  return run;
+  return text::shape_run(FaceRef{font_bytes, 0}, text, size);
 }
 
 inline SceneNode text_node(std::vector<ShapedRun> runs, double x, double y, Rgba8 color) {
