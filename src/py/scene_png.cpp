@@ -25,7 +25,8 @@ PyObject* to_png_body(PyObject* self, const Arguments& args) {
     if (!value) return nullptr;
     transparent = *value;
   }
-  auto png = run_without_interpreter_lock([&] { return raster::render_png(**scene, dpi, transparent); });
+  auto png =
+      run_without_interpreter_lock([&] { return raster::render_png(**scene, dpi, transparent); });
   if (!png) return raise_error(png.error());
   return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(png->data()),
                                    static_cast<Py_ssize_t>(png->size()));

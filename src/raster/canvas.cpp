@@ -22,17 +22,20 @@ constexpr double kWindowMargin = 1 << 20;
 // Rasters up to this size share one window, so that every band and tile cuts a path alike.
 constexpr double kSharedWindowSide = 1 << 21;
 
-DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, int height, PixelSize raster) {
+DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, int height,
+                                 PixelSize raster) {
   if (raster.width <= kSharedWindowSide && raster.height <= kSharedWindowSide) {
-    return {-kWindowMargin, -kWindowMargin, raster.width + kWindowMargin, raster.height + kWindowMargin};
+    return {-kWindowMargin, -kWindowMargin, raster.width + kWindowMargin,
+            raster.height + kWindowMargin};
   }
   return {static_cast<double>(ox) - kWindowMargin, static_cast<double>(oy) - kWindowMargin,
-          static_cast<double>(ox) + width + kWindowMargin, static_cast<double>(oy) + height + kWindowMargin};
+          static_cast<double>(ox) + width + kWindowMargin,
+          static_cast<double>(oy) + height + kWindowMargin};
 }
 
 bool within(const BoundsF& box, double margin, const DeviceWindow& w) {
-  return box.left - margin >= w.left && box.right + margin <= w.right && box.top - margin >= w.top &&
-         box.bottom + margin <= w.bottom;
+  return box.left - margin >= w.left && box.right + margin <= w.right &&
+         box.top - margin >= w.top && box.bottom + margin <= w.bottom;
 }
 
 // One cairo context per operation, so that no state (or error state) carries over.
@@ -67,7 +70,9 @@ void clip_to_box(cairo_t* cr, const BoundsF& box, double margin, const DeviceWin
 
 // Paints the current source through the mask, which lines up with the canvas: its device
 // offset already places it at its origin in whole-raster space.
-void paint_through_mask(cairo_t* cr, const CoverageMask& mask) { cairo_mask_surface(cr, mask.surface(), 0, 0); }
+void paint_through_mask(cairo_t* cr, const CoverageMask& mask) {
+  cairo_mask_surface(cr, mask.surface(), 0, 0);
+}
 
 cairo_fill_rule_t cairo_rule(FillRule rule) {
   return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
@@ -98,7 +103,8 @@ std::vector<std::int64_t> nearest_indices(std::int64_t first_pixel, int count, d
   std::vector<std::int64_t> indices(static_cast<std::size_t>(count), -1);
   for (int i = 0; i < count; ++i) {
     const double u = (static_cast<double>(first_pixel + i) + 0.5 - offset) / scale;
-    if (u >= 0 && u < source_size) indices[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(u);
+    if (u >= 0 && u < source_size)
+      indices[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(u);
   }
   return indices;
 }
@@ -109,9 +115,11 @@ void draw_axis_aligned(Canvas& canvas, const PixelImage& image, const cairo_matr
       nearest_indices(canvas.origin_x(), canvas.width(), m.xx, m.x0, image.width);
   const std::vector<std::int64_t> rows =
       nearest_indices(canvas.origin_y(), canvas.height(), m.yy, m.y0, image.height);
-  const auto first = std::find_if(columns.begin(), columns.end(), [](std::int64_t c) { return c >= 0; });
+  const auto first =
+      std::find_if(columns.begin(), columns.end(), [](std::int64_t c) { return c >= 0; });
   if (first == columns.end()) return;
-  const auto last = std::find_if(columns.rbegin(), columns.rend(), [](std::int64_t c) { return c >= 0; });
+  const auto last =
+      std::find_if(columns.rbegin(), columns.rend(), [](std::int64_t c) { return c >= 0; });
   const int x_begin = static_cast<int>(first - columns.begin());
   const int x_end = static_cast<int>(columns.rend() - last);
   canvas.begin_direct();
@@ -135,15 +143,30 @@ void draw_axis_aligned(Canvas& canvas, const PixelImage& image, const cairo_matr
 // Rotated or skewed rasters: every device pixel centre inside the raster's device box is mapped
 // back to the source on its own, from whole-raster coordinates, so that bands and tiles agree.
 void draw_transformed(Canvas& canvas, const PixelImage& image, const cairo_matrix_t& m,
-                      const BoundsF& box, const CoverageMask* mask) {
+                      const CoverageMask* mask) {
   cairo_matrix_t inv = m;
   cairo_matrix_invert(&inv);
-  const std::int64_t ox = canvas.origin_x(), oy = canvas.origin_y();
-  const int x_begin = static_cast<int>(std::clamp<double>(std::floor(box.left) - ox - 1, 0, canvas.width()));
-  const int x_end = static_cast<int>(std::clamp<double>(std::ceil(box.right) - ox + 1, 0, canvas.width()));
-  const int y_begin = static_cast<int>(std::clamp<double>(std::floor(box.top) - oy - 1, 0, canvas.height()));
-  const int y_end = static_cast<int>(std::clamp<double>(std::ceil(box.bottom) - oy + 1, 0, canvas.height()));
   const double w = image.width, h = image.height;
+  // The raster's device box, in double precision, limits the pixels visited.
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const double u : {0.0, w}) {
+    for (const double v : {0.0, h}) {
+      double x = u, y = v;
+      cairo_matrix_transform_point(&m, &x, &y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  const std::int64_t ox = canvas.origin_x(), oy = canvas.origin_y();
+  const int x_begin =
+      static_cast<int>(std::clamp<double>(std::floor(left) - ox, 0, canvas.width()));
+  const int x_end = static_cast<int>(std::clamp<double>(std::ceil(right) - ox, 0, canvas.width()));
+  const int y_begin =
+      static_cast<int>(std::clamp<double>(std::floor(top) - oy, 0, canvas.height()));
+  const int y_end =
+      static_cast<int>(std::clamp<double>(std::ceil(bottom) - oy, 0, canvas.height()));
   canvas.begin_direct();
   if (mask) mask->begin_direct();
   for (int y = y_begin; y < y_end; ++y) {
@@ -168,8 +191,8 @@ void draw_transformed(Canvas& canvas, const PixelImage& image, const cairo_matri
 }  // namespace
 
 DeviceWindow SurfacePlace::area() const {
-  return {static_cast<double>(origin_x), static_cast<double>(origin_y), static_cast<double>(origin_x) + width,
-          static_cast<double>(origin_y) + height};
+  return {static_cast<double>(origin_x), static_cast<double>(origin_y),
+          static_cast<double>(origin_x) + width, static_cast<double>(origin_y) + height};
 }
 
 void PlacedSurface::attach(unsigned char* data, cairo_format_t format, std::size_t stride_bytes) {
@@ -205,7 +228,8 @@ Canvas Canvas::zeroed(int width, int height) {
 
 Canvas Canvas::layer_for(const Canvas& canvas) {
   const std::size_t width = static_cast<std::size_t>(canvas.width());
-  return Canvas(canvas.place(), nullptr, width, large_vector<std::uint32_t>(width * canvas.height()));
+  return Canvas(canvas.place(), nullptr, width,
+                large_vector<std::uint32_t>(width * canvas.height()));
 }
 
 std::vector<std::uint32_t> Canvas::take_pixels() && {
@@ -216,7 +240,8 @@ std::vector<std::uint32_t> Canvas::take_pixels() && {
 
 CoverageMask::CoverageMask(const Canvas& canvas)
     : PlacedSurface(canvas.place()),
-      stride_(static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, canvas.width()))),
+      stride_(
+          static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, canvas.width()))),
       bytes_(large_vector<std::uint8_t>(stride_ * static_cast<std::size_t>(canvas.height()))) {
   attach(bytes_.data(), CAIRO_FORMAT_A8, stride_);
 }
@@ -306,9 +331,9 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
 
 namespace {
 
-void stroke_once(Canvas& canvas, const RasterPath& path, const Paint& paint, const RasterStroke& stroke,
-                 const cairo_matrix_t& m, double dash_offset, const BoundsF& box, double reach,
-                 const CoverageMask* mask) {
+void stroke_once(Canvas& canvas, const RasterPath& path, const Paint& paint,
+                 const RasterStroke& stroke, const cairo_matrix_t& m, double dash_offset,
+                 const BoundsF& box, double reach, const CoverageMask* mask) {
   ContextPtr cr = context_for(canvas.surface());
   const auto draw = [&] {
     cairo_set_matrix(cr.get(), &m);
@@ -318,7 +343,8 @@ void stroke_once(Canvas& canvas, const RasterPath& path, const Paint& paint, con
     cairo_set_line_cap(cr.get(), cairo_cap(stroke.cap));
     cairo_set_line_join(cr.get(), cairo_join(stroke.join));
     if (!stroke.dash.empty()) {
-      cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()), dash_offset);
+      cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()),
+                     dash_offset);
     }
     set_paint(cr.get(), paint);
     cairo_stroke(cr.get());
@@ -361,7 +387,8 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   if (stroke.dash.empty()) {
     // One stroke for all pieces, so that where they overlap the colour is laid down once.
     RasterPath joined{{}, box};
-    for (const StrokePiece& piece : pieces) joined.data.insert(joined.data.end(), piece.path.data.begin(), piece.path.data.end());
+    for (const StrokePiece& piece : pieces)
+      joined.data.insert(joined.data.end(), piece.path.data.begin(), piece.path.data.end());
     if (!joined.data.empty()) stroke_once(canvas, joined, paint, stroke, *m, 0, box, reach, mask);
     return;
   }
@@ -371,7 +398,8 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   }
 }
 
-bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule, const Affine& transform) {
+bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule,
+                   const Affine& transform) {
   const auto m = device_matrix(transform);
   if (!m) return false;
   const DeviceWindow area = mask.place().area();
@@ -407,12 +435,13 @@ void draw_raster(Canvas& canvas, const PixelImage& image, const Affine& transfor
   if (m->xy == 0 && m->yx == 0) {
     draw_axis_aligned(canvas, image, *m, mask);
   } else {
-    draw_transformed(canvas, image, *m, box, mask);
+    draw_transformed(canvas, image, *m, mask);
   }
 }
 
 void composite_layer(Canvas& canvas, const Canvas& layer, float opacity) {
-  const auto coverage = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+  const auto coverage =
+      static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
   if (coverage == 0) return;
   canvas.begin_direct();
   layer.begin_direct();

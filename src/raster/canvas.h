@@ -106,7 +106,9 @@ class CoverageMask : public PlacedSurface {
   explicit CoverageMask(const Canvas& canvas);
 
   std::uint8_t* row(int y) { return bytes_.data() + static_cast<std::size_t>(y) * stride_; }
-  const std::uint8_t* row(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * stride_; }
+  const std::uint8_t* row(int y) const {
+    return bytes_.data() + static_cast<std::size_t>(y) * stride_;
+  }
 
   // Each byte becomes round(byte × outer / 255): nested clips multiply.
   void multiply_by(const CoverageMask& outer);
@@ -132,7 +134,8 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
                  const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask);
 // Fills the path's anti-aliased coverage into the mask. False when nothing of the path can reach
 // the mask (the mask is then unchanged).
-bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule, const Affine& transform);
+bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule,
+                   const Affine& transform);
 
 // A premultiplied raster in native words, rows packed.
 struct PixelImage {

@@ -12,19 +12,21 @@ namespace tarnwick::raster {
 
 namespace {
 
-void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform, const CoverageMask* mask) {
+void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
+               const CoverageMask* mask) {
   const auto path = raster_path_from_elements(node.path);
   if (!path) return;
   if (node.fill) fill_path(canvas, *path, paint_from(*node.fill), node.fill_rule, transform, mask);
   if (node.stroke) {
-    stroke_path(canvas, *path, paint_from(node.stroke->color), raster_stroke_from_spec(*node.stroke),
-                transform, mask);
+    stroke_path(canvas, *path, paint_from(node.stroke->color),
+                raster_stroke_from_spec(*node.stroke), transform, mask);
   }
 }
 
 void draw_children(Canvas& canvas, const GroupNode& group, const Affine& transform,
                    const CoverageMask* mask, const SharedRasterCaches* caches) {
-  for (const SceneNode& child : group.children) draw_node_raster(canvas, child, transform, mask, caches);
+  for (const SceneNode& child : group.children)
+    draw_node_raster(canvas, child, transform, mask, caches);
 }
 
 void draw_group(Canvas& canvas, const GroupNode& group, const Affine& transform,

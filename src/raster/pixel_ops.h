@@ -11,7 +11,8 @@ namespace tarnwick::raster {
 
 constexpr std::uint32_t word_alpha(std::uint32_t w) { return w >> 24; }
 
-constexpr std::uint32_t make_word(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+constexpr std::uint32_t make_word(std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                                  std::uint32_t a) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
@@ -42,7 +43,8 @@ inline void blend_over(std::uint32_t& dst, std::uint32_t src, std::uint32_t cove
 }
 
 // Premultiplies a straight-alpha pixel: each colour channel becomes (c × a + 127) / 255.
-constexpr std::uint32_t premultiplied_word(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+constexpr std::uint32_t premultiplied_word(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                           std::uint8_t a) {
   return make_word(mul255(r, a), mul255(g, a), mul255(b, a), a);
 }
 

@@ -31,20 +31,23 @@ void unpremultiply_pixel(std::uint8_t* p) {
 }  // namespace
 
 void unpremultiply_in_place(std::span<std::uint8_t> pixels) {
-  pool::for_each_chunk(pixels, kUnpremultiplyChunk * 4, [](std::size_t, std::span<std::uint8_t> chunk) {
-    for (std::size_t i = 0; i + 4 <= chunk.size(); i += 4) unpremultiply_pixel(chunk.data() + i);
-  });
+  pool::for_each_chunk(pixels, kUnpremultiplyChunk * 4,
+                       [](std::size_t, std::span<std::uint8_t> chunk) {
+                         for (std::size_t i = 0; i + 4 <= chunk.size(); i += 4)
+                           unpremultiply_pixel(chunk.data() + i);
+                       });
 }
 
 Result<std::vector<std::uint8_t>> render_png(const Scene& scene, double dpi, bool transparent) {
   const double effective_dpi = dpi > 0 && std::isfinite(dpi) ? dpi : 72.0;
-  auto rendered = render_pixmap(scene.root, scene.width, scene.height, transparent, effective_dpi / 72.0);
+  auto rendered =
+      render_pixmap(scene.root, scene.width, scene.height, transparent, effective_dpi / 72.0);
   if (!rendered) return std::move(rendered).error();
   RgbaRaster& raster = *rendered;
   if (transparent) unpremultiply_in_place(raster.pixels());
   const std::uint64_t bytes_per_row = std::uint64_t{raster.width} * 4;
-  if (auto message = png::check_pixel_buffer(raster.size(), bytes_per_row, raster.width, raster.height,
-                                             "pixel buffer")) {
+  if (auto message = png::check_pixel_buffer(raster.size(), bytes_per_row, raster.width,
+                                             raster.height, "pixel buffer")) {
     return Error::value(std::move(*message));
   }
   return png::encode_rgba_png(raster.pixels(), raster.width, raster.height,

@@ -57,19 +57,21 @@ std::optional<DeviceImage> resample_for_device(const ImageData& image, std::uint
     resampled = std::move(result).value();
     source = &resampled;
   }
-  if (source->width == 0 || source->height == 0 || source->width >= kMaxRasterWidth) return std::nullopt;
+  if (source->width == 0 || source->height == 0 || source->width >= kMaxRasterWidth)
+    return std::nullopt;
   const std::uint64_t count = std::uint64_t{source->width} * source->height;
   if (!source->pixels || source->pixels->size() != count * 4) return std::nullopt;
   DeviceImage device{large_vector<std::uint32_t>(count), source->width, source->height};
   const std::uint8_t* bytes = source->pixels->data();
   std::span<std::uint32_t> words(device.pixels);
-  pool::for_each_chunk(words, kPremultiplyChunk, [&](std::size_t index, std::span<std::uint32_t> chunk) {
-    const std::uint8_t* p = bytes + index * kPremultiplyChunk * 4;
-    for (std::uint32_t& word : chunk) {
-      word = premultiplied_word(p[0], p[1], p[2], p[3]);
-      p += 4;
-    }
-  });
+  pool::for_each_chunk(words, kPremultiplyChunk,
+                       [&](std::size_t index, std::span<std::uint32_t> chunk) {
+                         const std::uint8_t* p = bytes + index * kPremultiplyChunk * 4;
+                         for (std::uint32_t& word : chunk) {
+                           word = premultiplied_word(p[0], p[1], p[2], p[3]);
+                           p += 4;
+                         }
+                       });
   return device;
 }
 
@@ -91,9 +93,9 @@ void draw_image_raster(Canvas& canvas, const ImageNode& node, const Affine& tran
     image = &*local;
   }
   // The image's pixel grid spread over the destination rectangle.
-  const Affine placed = transform.then_after(Affine{(node.x1 - node.x0) / image->width, 0, 0,
-                                                    (node.y1 - node.y0) / image->height, node.x0,
-                                                    node.y0});
+  const Affine placed =
+      transform.then_after(Affine{(node.x1 - node.x0) / image->width, 0, 0,
+                                  (node.y1 - node.y0) / image->height, node.x0, node.y0});
   draw_raster(canvas, image->view(), placed, mask);
 }
 

@@ -52,7 +52,8 @@ void stamp_markers(Canvas& canvas, const MarkersNode& node, const MarkerSprites&
     const std::size_t index = static_cast<std::size_t>(ix + 8 * iy);
     const auto dx = static_cast<std::int64_t>(x), dy = static_cast<std::int64_t>(y);
     blit_marker_sprite(canvas, sprites.fill[index], dx, dy, mask, tint);
-    if (!sprites.stroke.empty()) blit_marker_sprite(canvas, sprites.stroke[index], dx, dy, mask, std::nullopt);
+    if (!sprites.stroke.empty())
+      blit_marker_sprite(canvas, sprites.stroke[index], dx, dy, mask, std::nullopt);
   }
   canvas.end_direct();
 }
@@ -78,7 +79,8 @@ void draw_one_by_one(Canvas& canvas, const MarkersNode& node, const RasterPath& 
 
 }  // namespace
 
-std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path, const std::optional<Paint>& fill,
+std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path,
+                                                  const std::optional<Paint>& fill,
                                                   const std::optional<StrokePaint>& stroke,
                                                   FillRule rule, bool per_marker_colors,
                                                   const Affine& t) {
@@ -93,7 +95,8 @@ std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path, const 
     top = std::min(top, dy);
     bottom = std::max(bottom, dy);
   });
-  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) {
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) ||
+      !std::isfinite(bottom)) {
     return std::nullopt;
   }
   // The stroke paints beyond the outline; without this margin its outer edge would be cut off.
@@ -109,7 +112,8 @@ std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path, const 
     return std::nullopt;
   }
   const int w = static_cast<int>(width), h = static_cast<int>(height);
-  const std::optional<Paint> sprite_fill = per_marker_colors ? std::optional<Paint>(kOpaqueWhite) : fill;
+  const std::optional<Paint> sprite_fill =
+      per_marker_colors ? std::optional<Paint>(kOpaqueWhite) : fill;
   const bool separate_stroke = per_marker_colors && stroke;
 
   MarkerSprites sprites;
@@ -119,7 +123,8 @@ std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path, const 
   sprites.fill.reserve(64);
   if (separate_stroke) sprites.stroke.reserve(64);
   const auto to_sprite = [&](Canvas&& canvas) {
-    return Sprite{std::move(canvas).take_pixels(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+    return Sprite{std::move(canvas).take_pixels(), static_cast<std::uint32_t>(w),
+                  static_cast<std::uint32_t>(h)};
   };
   for (int iy = 0; iy < 8; ++iy) {
     for (int ix = 0; ix < 8; ++ix) {
@@ -169,7 +174,8 @@ void blit_marker_sprite(Canvas& canvas, const Sprite& sprite, std::int64_t x, st
       if (tint) {
         const std::uint32_t alpha = mul255(word_alpha(s), tint->a);
         if (alpha == 0) continue;
-        s = make_word(mul255(tint->r, alpha), mul255(tint->g, alpha), mul255(tint->b, alpha), alpha);
+        s = make_word(mul255(tint->r, alpha), mul255(tint->g, alpha), mul255(tint->b, alpha),
+                      alpha);
       }
       blend_over(dst[tx], s, u);
     }
@@ -189,7 +195,8 @@ void draw_markers_raster(Canvas& canvas, const MarkersNode& node, const Affine& 
       const auto found = caches->marker_sprites.find(&node);
       if (found != caches->marker_sprites.end()) sprites = &found->second;
     } else {
-      local = build_marker_sprites(*path, fill, stroke, node.fill_rule, node.colors.has_value(), transform);
+      local = build_marker_sprites(*path, fill, stroke, node.fill_rule, node.colors.has_value(),
+                                   transform);
       if (local) sprites = &*local;
     }
     if (sprites) {

@@ -27,7 +27,8 @@ struct StrokePaint {
 // The sprites of a marker template under the linear part of the transform; none when the
 // marker (with its anti-aliasing margin and the reach of its stroke) does not fit
 // kMaxSpriteSide or cannot be transformed.
-std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path, const std::optional<Paint>& fill,
+std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path,
+                                                  const std::optional<Paint>& fill,
                                                   const std::optional<StrokePaint>& stroke,
                                                   FillRule rule, bool per_marker_colors,
                                                   const Affine& transform);

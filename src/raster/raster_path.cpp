@@ -139,7 +139,8 @@ RasterStroke raster_stroke_from_spec(const StrokeSpec& spec) {
       sum += v;
     }
     // A NaN entry makes the sum NaN, which fails the test.
-    if (!negative && sum > 0 && std::isfinite(sum)) stroke.dash.assign(spec.dash->begin(), spec.dash->end());
+    if (!negative && sum > 0 && std::isfinite(sum))
+      stroke.dash.assign(spec.dash->begin(), spec.dash->end());
   }
   return stroke;
 }

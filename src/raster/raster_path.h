@@ -29,7 +29,8 @@ struct RasterPath {
   template <class Visit>
   void for_each_point(Visit&& visit) const {
     for (std::size_t i = 0; i < data.size(); i += data[i].header.length) {
-      for (int k = 1; k < data[i].header.length; ++k) visit(data[i + k].point.x, data[i + k].point.y);
+      for (int k = 1; k < data[i].header.length; ++k)
+        visit(data[i + k].point.x, data[i + k].point.y);
     }
   }
 };

@@ -45,8 +45,8 @@ void pen_line_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float 
   pen.path.line_to(pen.x(x), pen.y(y));
 }
 
-void pen_quad_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y,
-                 void*) {
+void pen_quad_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x,
+                 float y, void*) {
   RasterGlyphPen& pen = pen_of(data);
   pen.path.quad_to(pen.x(cx), pen.y(cy), pen.x(x), pen.y(y));
 }
@@ -77,9 +77,9 @@ void draw_run(Canvas& canvas, const ShapedRun& run, const TextNode& node, const 
               const Affine& transform, const CoverageMask* mask) {
   if (!run.font_bytes) raise_fault("invalid font data: a text run without font bytes");
   const std::vector<std::uint8_t>& bytes = *run.font_bytes;
-  std::unique_ptr<hb_blob_t, BlobDeleter> blob(
-      hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
-                     HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+  std::unique_ptr<hb_blob_t, BlobDeleter> blob(hb_blob_create(
+      reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+      HB_MEMORY_MODE_READONLY, nullptr, nullptr));
   std::unique_ptr<hb_face_t, FaceDeleter> face(hb_face_create(blob.get(), run.face_index));
   // HarfBuzz accepts any bytes and gives an empty face for those that are not a font.
   if (hb_face_get_glyph_count(face.get()) == 0) raise_fault("invalid font data");

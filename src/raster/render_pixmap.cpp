@@ -76,7 +76,8 @@ std::uint64_t node_cost(const SceneNode& node, const Affine& t) {
         } else if constexpr (std::is_same_v<T, TextNode>) {
           std::uint64_t sum = 0;
           for (const ShapedRun& run : n.runs) {
-            sum += std::uint64_t{run.glyphs.size()} * saturate_u64(std::fmax(1.0, std::fabs(t.d) * run.size));
+            sum += std::uint64_t{run.glyphs.size()} *
+                   saturate_u64(std::fmax(1.0, std::fabs(t.d) * run.size));
           }
           return sum;
         } else if constexpr (std::is_same_v<T, ImageNode>) {
@@ -99,7 +100,8 @@ std::uint64_t node_cost(const SceneNode& node, const Affine& t) {
 }
 
 std::string oversize_message(std::uint32_t width, std::uint32_t height, double bytes) {
-  std::string message = "raster would be " + std::to_string(width) + " x " + std::to_string(height) + " px (";
+  std::string message =
+      "raster would be " + std::to_string(width) + " x " + std::to_string(height) + " px (";
   append_fixed(message, bytes / 1e9, 1);
   message += " GB, limit ";
   append_shortest(message, kRasterByteLimit / 1e9);
@@ -108,7 +110,8 @@ std::string oversize_message(std::uint32_t width, std::uint32_t height, double b
 }
 
 std::string unallocatable_message(std::uint32_t width, std::uint32_t height) {
-  return "cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) + " px raster";
+  return "cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) +
+         " px raster";
 }
 
 // Draws one band: background, then every root node, then the conversion to RGBA bytes. A band
@@ -119,8 +122,9 @@ std::string unallocatable_message(std::uint32_t width, std::uint32_t height) {
 // seam, in rasters wider than a canvas, cairo's cut of the geometry at the surface edge can move
 // the anti-aliased coverage of a few pixels of the rows it crosses by a few levels.
 void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint32_t width,
-                 std::uint32_t raster_height, std::uint32_t rows_per_band, const Affine& base, const std::vector<SceneNode>& root,
-                 bool transparent, const SharedRasterCaches* caches) {
+                 std::uint32_t raster_height, std::uint32_t rows_per_band, const Affine& base,
+                 const std::vector<SceneNode>& root, bool transparent,
+                 const SharedRasterCaches* caches) {
   const std::size_t row_bytes = std::size_t{width} * 4;
   const std::size_t rows = band.size() / row_bytes;
   const std::int64_t first_row = static_cast<std::int64_t>(band_index) * rows_per_band;
@@ -131,11 +135,10 @@ void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint
       std::clamp<std::size_t>(std::numeric_limits<int>::max() / row_bytes, 1, kMaxCanvasSide);
   for (std::size_t y = 0; y < rows; y += tile_rows) {
     for (std::size_t x = 0; x < width; x += kMaxCanvasSide) {
-      Canvas canvas = Canvas::view(words + y * width + x,
-                                   static_cast<int>(std::min<std::size_t>(kMaxCanvasSide, width - x)),
-                                   static_cast<int>(std::min(tile_rows, rows - y)), width,
-                                   static_cast<std::int64_t>(x), first_row + static_cast<std::int64_t>(y),
-                                   {width, raster_height});
+      Canvas canvas = Canvas::view(
+          words + y * width + x, static_cast<int>(std::min<std::size_t>(kMaxCanvasSide, width - x)),
+          static_cast<int>(std::min(tile_rows, rows - y)), width, static_cast<std::int64_t>(x),
+          first_row + static_cast<std::int64_t>(y), {width, raster_height});
       for (const SceneNode& node : root) draw_node_raster(canvas, node, base, nullptr, caches);
     }
   }
@@ -150,13 +153,14 @@ std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Af
   return sum;
 }
 
-void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& t, SharedRasterCaches& caches) {
+void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& t,
+                           SharedRasterCaches& caches) {
   for (const SceneNode& node : nodes) {
     if (const auto* image = std::get_if<ImageNode>(&node)) {
       const PixelSize size = device_image_size(*image, t);
       if (auto device = resample_for_device(image->image, size.width, size.height)) {
-        const ImageCacheKey key{reinterpret_cast<std::uintptr_t>(image->image.pixels.get()), size.width,
-                                size.height};
+        const ImageCacheKey key{reinterpret_cast<std::uintptr_t>(image->image.pixels.get()),
+                                size.width, size.height};
         caches.device_images.insert_or_assign(key, std::move(*device));
       }
     } else if (const auto* markers = std::get_if<MarkersNode>(&node)) {
@@ -172,7 +176,8 @@ void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& t,
 BandPlan plan_bands(std::uint32_t width, std::uint32_t height, std::uint64_t cost) {
   const std::uint32_t candidate = (height + kMaxBandRows - 1) / kMaxBandRows;
   const double pixels = static_cast<double>(width) * height;
-  if (pixels < kBandPixelThreshold || cost < kBandCostThreshold || candidate <= 1) return {1, height};
+  if (pixels < kBandPixelThreshold || cost < kBandCostThreshold || candidate <= 1)
+    return {1, height};
   // ceil(height / bands) keeps every band at most 32 rows and the bands balanced.
   return {candidate, (height + candidate - 1) / candidate};
 }
@@ -187,9 +192,11 @@ void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double
   }
   const SharedRasterCaches* shared = caches ? &*caches : nullptr;
   const std::size_t band_bytes = std::size_t{plan.rows_per_band} * raster.width * 4;
-  pool::for_each_chunk(raster.pixels(), band_bytes, [&](std::size_t index, std::span<std::uint8_t> band) {
-    render_band(band, index, raster.width, raster.height, plan.rows_per_band, base, root, transparent, shared);
-  });
+  pool::for_each_chunk(raster.pixels(), band_bytes,
+                       [&](std::size_t index, std::span<std::uint8_t> band) {
+                         render_band(band, index, raster.width, raster.height, plan.rows_per_band,
+                                     base, root, transparent, shared);
+                       });
 }
 
 PixelSize raster_device_size(double width_pt, double height_pt, double scale) {
@@ -199,8 +206,10 @@ PixelSize raster_device_size(double width_pt, double height_pt, double scale) {
 
 std::optional<Error> check_raster_size(PixelSize size) {
   const double bytes = static_cast<double>(size.width) * static_cast<double>(size.height) * 4.0;
-  if (bytes > kRasterByteLimit) return Error::value(oversize_message(size.width, size.height, bytes));
-  if (size.width >= kMaxRasterWidth) return Error::value(unallocatable_message(size.width, size.height));
+  if (bytes > kRasterByteLimit)
+    return Error::value(oversize_message(size.width, size.height, bytes));
+  if (size.width >= kMaxRasterWidth)
+    return Error::value(unallocatable_message(size.width, size.height));
   return std::nullopt;
 }
 
@@ -218,7 +227,8 @@ Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double widt
   if (!raster.bytes) return Error::value(unallocatable_message(size.width, size.height));
   advise_huge_pages(raster.bytes.get(), raster.size());
 
-  const BandPlan plan = plan_bands(size.width, size.height, estimate_render_cost(root, Affine{s, 0, 0, s, 0, 0}));
+  const BandPlan plan =
+      plan_bands(size.width, size.height, estimate_render_cost(root, Affine{s, 0, 0, s, 0, 0}));
   render_bands(raster, root, s, transparent, plan);
   return raster;
 }

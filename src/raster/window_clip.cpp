@@ -41,15 +41,16 @@ Vertex lerp(const Vertex& a, const Vertex& b, double t) {
 enum Outside : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
 
 unsigned outcode(const Vertex& v, const DeviceWindow& w) {
-  return (v.dx < w.left ? kLeft : 0u) | (v.dx > w.right ? kRight : 0u) | (v.dy < w.top ? kTop : 0u) |
-         (v.dy > w.bottom ? kBottom : 0u);
+  return (v.dx < w.left ? kLeft : 0u) | (v.dx > w.right ? kRight : 0u) |
+         (v.dy < w.top ? kTop : 0u) | (v.dy > w.bottom ? kBottom : 0u);
 }
 
 // Appends a cubic from `from`: kept whole when inside the window, replaced by its chord when it
 // lies beyond one edge of it, split in two where it crosses an edge.
 void add_cubic(std::vector<Edge>& out, const Vertex& from, const Vertex& c1, const Vertex& c2,
                const Vertex& to, const DeviceWindow& w, const cairo_matrix_t& m, int splits_left) {
-  const unsigned o0 = outcode(from, w), o1 = outcode(c1, w), o2 = outcode(c2, w), o3 = outcode(to, w);
+  const unsigned o0 = outcode(from, w), o1 = outcode(c1, w), o2 = outcode(c2, w),
+                 o3 = outcode(to, w);
   if ((o0 | o1 | o2 | o3) == 0) {
     out.push_back({true, c1, c2, to});
     return;
@@ -68,7 +69,8 @@ void add_cubic(std::vector<Edge>& out, const Vertex& from, const Vertex& c1, con
   add_cubic(out, half, p123, p23, to, w, m, splits_left - 1);
 }
 
-std::vector<Contour> read_contours(const RasterPath& path, const cairo_matrix_t& m, const DeviceWindow& w) {
+std::vector<Contour> read_contours(const RasterPath& path, const cairo_matrix_t& m,
+                                   const DeviceWindow& w) {
   std::vector<Contour> contours;
   const auto& data = path.data;
   Vertex current;
@@ -102,7 +104,8 @@ std::vector<Contour> read_contours(const RasterPath& path, const cairo_matrix_t&
 
 bool all_inside(const Contour& c, const DeviceWindow& w) {
   if (outcode(c.start, w) != 0) return false;
-  return std::all_of(c.edges.begin(), c.edges.end(), [&](const Edge& e) { return outcode(e.end, w) == 0; });
+  return std::all_of(c.edges.begin(), c.edges.end(),
+                     [&](const Edge& e) { return outcode(e.end, w) == 0; });
 }
 
 void append_edge(RasterPathBuilder& builder, const Edge& e) {
@@ -194,10 +197,10 @@ bool clip_segment(const Vertex& a, const Vertex& b, const DeviceWindow& w, doubl
 
 // One segment of a contour: its verb and where its points are in the path data.
 struct SegmentRef {
-  cairo_path_data_type_t type;  // LINE_TO or CURVE_TO; a close is a line back to the start
-  double x0, y0;                // start point, user space
+  cairo_path_data_type_t type;      // LINE_TO or CURVE_TO; a close is a line back to the start
+  double x0, y0;                    // start point, user space
   const cairo_path_data_t* points;  // 1 (line) or 3 (curve) points; null for a closing line
-  double close_x, close_y;      // end of a closing line
+  double close_x, close_y;          // end of a closing line
   bool reaches;
 };
 
@@ -219,8 +222,10 @@ void append_header(std::vector<cairo_path_data_t>& out, cairo_path_data_type_t t
 
 std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const cairo_matrix_t& m,
                                                    const DeviceWindow& area, double reach) {
-  const DeviceWindow grown{area.left - reach, area.top - reach, area.right + reach, area.bottom + reach};
-  const auto reaches = [&](double x0, double y0, const cairo_path_data_t* pts, int n, double x1, double y1) {
+  const DeviceWindow grown{area.left - reach, area.top - reach, area.right + reach,
+                           area.bottom + reach};
+  const auto reaches = [&](double x0, double y0, const cairo_path_data_t* pts, int n, double x1,
+                           double y1) {
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     const auto add = [&](double x, double y) {
       cairo_matrix_transform_point(&m, &x, &y);
@@ -270,7 +275,8 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
       case CAIRO_PATH_CLOSE_PATH: {
         const bool r = reaches(x, y, nullptr, 0, start_x, start_y);
         any_left_out = any_left_out || !r;
-        contours.back().segments.push_back({CAIRO_PATH_LINE_TO, x, y, nullptr, start_x, start_y, r});
+        contours.back().segments.push_back(
+            {CAIRO_PATH_LINE_TO, x, y, nullptr, start_x, start_y, r});
         contours.back().closed = true;
         x = start_x;
         y = start_y;
@@ -283,7 +289,8 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
   RasterPath out{{}, path.bounds};
   for (const ContourRef& contour : contours) {
     const auto& segments = contour.segments;
-    const bool all_reach = std::all_of(segments.begin(), segments.end(), [](const SegmentRef& s) { return s.reaches; });
+    const bool all_reach = std::all_of(segments.begin(), segments.end(),
+                                       [](const SegmentRef& s) { return s.reaches; });
     if (all_reach) {
       out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(contour.begin),
                       data.begin() + static_cast<std::ptrdiff_t>(contour.end));
@@ -323,7 +330,8 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
 std::optional<RasterPath> clip_fill_to_window(const RasterPath& path, const cairo_matrix_t& m,
                                               const DeviceWindow& w) {
   RasterPathBuilder builder;
-  const WindowEdge window_edges[4] = {{kLeft, w.left}, {kRight, w.right}, {kTop, w.top}, {kBottom, w.bottom}};
+  const WindowEdge window_edges[4] = {
+      {kLeft, w.left}, {kRight, w.right}, {kTop, w.top}, {kBottom, w.bottom}};
   for (Contour& contour : read_contours(path, m, w)) {
     if (contour.edges.empty()) continue;
     if (all_inside(contour, w)) {
@@ -381,7 +389,8 @@ std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cai
         if (!clip_segment(from, edge.end, w, t0, t1)) {
           finish_piece();
         } else {
-          if (t0 > 0 || !piece_open) start_piece(lerp(from, edge.end, t0), travelled + t0 * segment);
+          if (t0 > 0 || !piece_open)
+            start_piece(lerp(from, edge.end, t0), travelled + t0 * segment);
           const Vertex exit = lerp(from, edge.end, t1);
           piece.line_to(static_cast<float>(exit.ux), static_cast<float>(exit.uy));
           if (t1 < 1) finish_piece();

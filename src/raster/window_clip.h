@@ -40,7 +40,8 @@ std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cai
 // left out changes no pixel inside the area: its outline, the joins it took part in and the caps
 // the runs gain all lie outside. None when every segment can reach the area. Dashed strokes must
 // not be cut this way (a run would restart the dash pattern).
-std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const cairo_matrix_t& matrix,
+std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path,
+                                                   const cairo_matrix_t& matrix,
                                                    const DeviceWindow& area, double reach);
 
 }  // namespace tarnwick::raster

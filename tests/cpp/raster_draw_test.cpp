@@ -1,5 +1,3 @@
-#include "raster/draw_node.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <sstream>
 
 #include "common/fault.h"
+#include "raster/draw_node.h"
 #include "raster/raster_image.h"
 #include "raster/raster_path.h"
 #include "raster_test_support.h"
@@ -58,26 +57,30 @@ TEST(RasterPathConversion, FollowsTheBuilderRules) {
       {{E::move_to({1, 1}), E::line_to({2, 2}), E::close(), E::close(), E::line_to({3, 3})},
        "M1,1 L2,2 Z M1,1 L3,3"},
       {{E::move_to({0, 0}), E::quad_to({3, 3}, {6, 0})}, "M0,0 C2,2 4,2 6,0"},
-      {{E::move_to({0, 0}), E::curve_to({1, 2}, {3, 4}, {5, 6}), E::move_to({9, 9})}, "M0,0 C1,2 3,4 5,6 M9,9"},
-      {{E::move_to({0.1, 0}), E::line_to({1, 0})}, "M0.100000001,0 L1,0"},  // rounded to 32-bit floats
+      {{E::move_to({0, 0}), E::curve_to({1, 2}, {3, 4}, {5, 6}), E::move_to({9, 9})},
+       "M0,0 C1,2 3,4 5,6 M9,9"},
+      {{E::move_to({0.1, 0}), E::line_to({1, 0})},
+       "M0.100000001,0 L1,0"},  // rounded to 32-bit floats
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(describe(raster_path_from_elements(c.elements)), c.expected) << c.elements.size() << " elements";
+    EXPECT_EQ(describe(raster_path_from_elements(c.elements)), c.expected)
+        << c.elements.size() << " elements";
   }
 }
 
 TEST(RasterStrokeConversion, DashArraysThatCannotBeDrawnGiveSolidStrokes) {
-  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity(),
+              nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     std::optional<std::vector<float>> dash;
     std::vector<double> expected;
   } cases[] = {
       {std::nullopt, {}},
       {std::vector<float>{}, {}},
-      {std::vector<float>{5}, {}},          // odd count
+      {std::vector<float>{5}, {}},  // odd count
       {std::vector<float>{4, 2, 1}, {}},
-      {std::vector<float>{-1, 2}, {}},      // negative entry
-      {std::vector<float>{0, 0}, {}},       // zero sum
+      {std::vector<float>{-1, 2}, {}},  // negative entry
+      {std::vector<float>{0, 0}, {}},   // zero sum
       {std::vector<float>{nan, 1}, {}},
       {std::vector<float>{inf, 1}, {}},
       {std::vector<float>{4, 2}, {4, 2}},
@@ -113,7 +116,8 @@ TEST(RasterDraw, FillThenStrokeAndNothingForUnusablePaths) {
 
   const std::vector<Path> unusable = {
       {PathElement::move_to({5, 5})},
-      {PathElement::move_to({0, 0}), PathElement::line_to({10, kNaN}), PathElement::line_to({10, 10})},
+      {PathElement::move_to({0, 0}), PathElement::line_to({10, kNaN}),
+       PathElement::line_to({10, 10})},
   };
   for (const Path& path : unusable) {
     PathNode node;
@@ -125,10 +129,13 @@ TEST(RasterDraw, FillThenStrokeAndNothingForUnusablePaths) {
   // Strokes of no width or of a width that is not a number draw nothing; transforms that are not
   // finite or not invertible draw nothing.
   for (const double width : {0.0, -2.0, kNaN}) {
-    EXPECT_TRUE(all_white(render_one_band({stroked(rect_path(5, 5, 10, 10), stroke_spec(kBlack, width))}, 20, 20)));
+    EXPECT_TRUE(all_white(
+        render_one_band({stroked(rect_path(5, 5, 10, 10), stroke_spec(kBlack, width))}, 20, 20)));
   }
-  for (const Affine& t : {Affine{kNaN, 0, 0, 1, 0, 0}, Affine{1, 0, 0, 1, 1e300 * 1e300, 0}, Affine{1, 2, 2, 4, 0, 0}}) {
-    EXPECT_TRUE(all_white(render_one_band({group({filled(rect_path(5, 5, 10, 10), kBlack)}, t)}, 20, 20)));
+  for (const Affine& t : {Affine{kNaN, 0, 0, 1, 0, 0}, Affine{1, 0, 0, 1, 1e300 * 1e300, 0},
+                          Affine{1, 2, 2, 4, 0, 0}}) {
+    EXPECT_TRUE(
+        all_white(render_one_band({group({filled(rect_path(5, 5, 10, 10), kBlack)}, t)}, 20, 20)));
   }
 }
 
@@ -136,21 +143,26 @@ TEST(RasterDraw, DashArraysThatCannotBeDrawnAreSolid) {
   const Path line = {PathElement::move_to({0, 10}), PathElement::line_to({100, 10})};
   const RgbaRaster solid = render_one_band({stroked(line, stroke_spec(kBlack, 3))}, 100, 20);
   for (const std::vector<float>& dash : {std::vector<float>{5}, {-1, 2}, {0, 0}}) {
-    EXPECT_EQ(bytes_of(render_one_band({stroked(line, stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter, dash))}, 100, 20)),
+    EXPECT_EQ(bytes_of(render_one_band(
+                  {stroked(line, stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter, dash))},
+                  100, 20)),
               bytes_of(solid));
   }
-  const RgbaRaster dashed =
-      render_one_band({stroked(line, stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter, std::vector<float>{10, 10}))}, 100, 20);
+  const RgbaRaster dashed = render_one_band(
+      {stroked(line,
+               stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter, std::vector<float>{10, 10}))},
+      100, 20);
   EXPECT_EQ(pixel(dashed, 5, 10), (Px{0, 0, 0, 255}));
   EXPECT_EQ(pixel(dashed, 15, 10), kWhite);
 }
 
 TEST(RasterDraw, GroupOpacity) {
   const std::vector<SceneNode> overlapping = {filled(rect_path(0, 0, 12, 10), {0, 0, 255, 255}),
-                                             filled(rect_path(8, 0, 12, 10), {0, 0, 255, 255})};
+                                              filled(rect_path(8, 0, 12, 10), {0, 0, 255, 255})};
   EXPECT_TRUE(all_white(render_one_band({group(overlapping, {}, std::nullopt, -0.5f)}, 20, 10)));
-  EXPECT_EQ(bytes_of(render_one_band({group(overlapping, {}, std::nullopt, std::nanf(""))}, 20, 10)),
-            bytes_of(render_one_band(overlapping, 20, 10)));
+  EXPECT_EQ(
+      bytes_of(render_one_band({group(overlapping, {}, std::nullopt, std::nanf(""))}, 20, 10)),
+      bytes_of(render_one_band(overlapping, 20, 10)));
   const RgbaRaster half = render_one_band({group(overlapping, {}, std::nullopt, 0.5f)}, 20, 10);
   // The group is composited once: where the children overlap it is no darker than elsewhere.
   EXPECT_EQ(pixel(half, 10, 5), pixel(half, 2, 5));
@@ -161,19 +173,23 @@ TEST(RasterDraw, NestedClipsMultiplyAndUnusableClipsDoNotClip) {
   const ClipPath half_column{rect_path(10.5, 0, 10, 20), FillRule::NonZero};
   const SceneNode ink = filled(rect_path(0, 0, 30, 20), kBlack);
   const RgbaRaster once = render_one_band({group({ink}, {}, half_column)}, 30, 20);
-  const RgbaRaster twice = render_one_band({group({group({ink}, {}, half_column)}, {}, half_column)}, 30, 20);
-  EXPECT_EQ(pixel(once, 10, 5).r, 127);  // half covered
+  const RgbaRaster twice =
+      render_one_band({group({group({ink}, {}, half_column)}, {}, half_column)}, 30, 20);
+  EXPECT_EQ(pixel(once, 10, 5).r, 127);   // half covered
   EXPECT_EQ(pixel(twice, 10, 5).r, 191);  // a quarter: the masks multiply
   EXPECT_EQ(pixel(twice, 15, 5), (Px{0, 0, 0, 255}));
   EXPECT_EQ(pixel(twice, 5, 5), kWhite);
 
   // A clip path that cannot be converted leaves only the enclosing clip.
-  const ClipPath broken{{PathElement::move_to({0, 0}), PathElement::line_to({kNaN, 3}), PathElement::line_to({4, 4})},
-                        FillRule::NonZero};
-  const RgbaRaster inner_broken = render_one_band({group({group({ink}, {}, broken)}, {}, half_column)}, 30, 20);
+  const ClipPath broken{
+      {PathElement::move_to({0, 0}), PathElement::line_to({kNaN, 3}), PathElement::line_to({4, 4})},
+      FillRule::NonZero};
+  const RgbaRaster inner_broken =
+      render_one_band({group({group({ink}, {}, broken)}, {}, half_column)}, 30, 20);
   EXPECT_EQ(bytes_of(inner_broken), bytes_of(once));
   // A clip entirely outside the raster hides everything.
-  EXPECT_TRUE(all_white(render_one_band({group({ink}, {}, ClipPath{rect_path(50, 0, 10, 10), FillRule::NonZero})}, 30, 20)));
+  EXPECT_TRUE(all_white(render_one_band(
+      {group({ink}, {}, ClipPath{rect_path(50, 0, 10, 10), FillRule::NonZero})}, 30, 20)));
 }
 
 TEST(RasterDraw, GlyphOffsetsMoveGlyphsDown) {
@@ -198,7 +214,8 @@ TEST(RasterDraw, GlyphOffsetsMoveGlyphsDown) {
 
 TEST(RasterDraw, FontBytesThatDoNotParseAreAFault) {
   ShapedRun run;
-  run.font_bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>(64, 7));
+  run.font_bytes =
+      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>(64, 7));
   run.size = 10;
   run.glyphs.push_back({});
   try {
@@ -210,7 +227,8 @@ TEST(RasterDraw, FontBytesThatDoNotParseAreAFault) {
 }
 
 // The size rule reads only the image's size and destination.
-ImageNode sized_image(std::uint32_t w, std::uint32_t h, double x0, double y0, double x1, double y1) {
+ImageNode sized_image(std::uint32_t w, std::uint32_t h, double x0, double y0, double x1,
+                      double y1) {
   return placed_image(nullptr, w, h, x0, y0, x1, y1);
 }
 
@@ -220,33 +238,37 @@ TEST(RasterImages, DeviceSizeRule) {
     Affine transform;
     PixelSize expected;
   } cases[] = {
-      {sized_image(100, 50, 0, 0, 700, 50), {}, {700, 50}},       // 7 times: resampled
-      {sized_image(100, 50, 0, 0, 1000, 50), {}, {100, 50}},      // 10 times: stretched
+      {sized_image(100, 50, 0, 0, 700, 50), {}, {700, 50}},   // 7 times: resampled
+      {sized_image(100, 50, 0, 0, 1000, 50), {}, {100, 50}},  // 10 times: stretched
       {sized_image(100, 50, 0, 0, 40, 20), {2, 0, 0, 2, 0, 0}, {80, 40}},
       {sized_image(100, 50, 0, 0, 40.5, 20.4), {}, {41, 20}},
       {sized_image(100, 50, 0, 0, 30, 40), {0, 1, -1, 0, 0, 0}, {30, 40}},  // rotated
       {sized_image(8000, 8000, 0, 0, 8000, 8000), {}, {4000, 4000}},        // 16,000,000 cap
-      {sized_image(100, 50, 0, 0, 0, 50), {}, {100, 50}},         // no width: own size
+      {sized_image(100, 50, 0, 0, 0, 50), {}, {100, 50}},                   // no width: own size
       {sized_image(100, 50, 0, 0, kNaN, 50), {}, {100, 50}},
       {sized_image(0, 50, 0, 0, 10, 10), {}, {0, 50}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(device_image_size(c.node, c.transform), c.expected)
-        << c.node.image.width << " x " << c.node.image.height << " into " << c.node.x1 << " x " << c.node.y1;
+        << c.node.image.width << " x " << c.node.image.height << " into " << c.node.x1 << " x "
+        << c.node.y1;
   }
 }
 
 TEST(RasterImages, PreparationPremultipliesAndRefusesBadBuffers) {
   ImageData image = sized_image(2, 1, 0, 0, 1, 1).image;
-  image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{200, 100, 50, 128, 9, 9, 9, 0});
+  image.pixels = std::make_shared<const std::vector<std::uint8_t>>(
+      std::vector<std::uint8_t>{200, 100, 50, 128, 9, 9, 9, 0});
   const auto device = resample_for_device(image, 2, 1);
   ASSERT_TRUE(device);
-  EXPECT_EQ(device->pixels, (std::vector<std::uint32_t>{128u << 24 | 100u << 16 | 50u << 8 | 25u, 0u}));
+  EXPECT_EQ(device->pixels,
+            (std::vector<std::uint32_t>{128u << 24 | 100u << 16 | 50u << 8 | 25u, 0u}));
   EXPECT_FALSE(resample_for_device(image, 0, 1));
   image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>(7, 1));
   EXPECT_FALSE(resample_for_device(image, 2, 1));
   // Resampled to another size (the resampler's average of two opaque pixels).
-  image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{200, 0, 0, 255, 0, 0, 100, 255});
+  image.pixels = std::make_shared<const std::vector<std::uint8_t>>(
+      std::vector<std::uint8_t>{200, 0, 0, 255, 0, 0, 100, 255});
   const auto halved = resample_for_device(image, 1, 1);
   ASSERT_TRUE(halved);
   EXPECT_EQ(halved->pixels, (std::vector<std::uint32_t>{255u << 24 | 100u << 16 | 50u}));
@@ -254,29 +276,38 @@ TEST(RasterImages, PreparationPremultipliesAndRefusesBadBuffers) {
 
 TEST(RasterImages, NearestSamplingPlacesEveryPixelExactly) {
   // Ten pixels stretched over 1000 device pixels (more than 8 times: drawn unresampled).
-  const auto stripes = [](std::uint32_t x, std::uint32_t) { return Rgba8{static_cast<std::uint8_t>(x * 20), 0, 0, 255}; };
+  const auto stripes = [](std::uint32_t x, std::uint32_t) {
+    return Rgba8{static_cast<std::uint8_t>(x * 20), 0, 0, 255};
+  };
   const RgbaRaster wide = render_one_band({image_node(10, 1, stripes, 0, 0, 1000, 1)}, 1000, 1);
-  for (std::uint32_t x = 0; x < 1000; ++x) ASSERT_EQ(pixel(wide, x, 0).r, static_cast<int>(x / 100 * 20)) << x;
+  for (std::uint32_t x = 0; x < 1000; ++x)
+    ASSERT_EQ(pixel(wide, x, 0).r, static_cast<int>(x / 100 * 20)) << x;
 
   // Rotated a quarter turn: the 3 x 1 image stands upright, its first pixel at the bottom.
-  const auto three = [](std::uint32_t x, std::uint32_t) { return Rgba8{static_cast<std::uint8_t>(50 + x * 50), 0, 0, 255}; };
-  const RgbaRaster upright = render_one_band({group({image_node(3, 1, three, 0, 0, 3, 1)}, {0, -1, 1, 0, 0, 3})}, 1, 3);
+  const auto three = [](std::uint32_t x, std::uint32_t) {
+    return Rgba8{static_cast<std::uint8_t>(50 + x * 50), 0, 0, 255};
+  };
+  const RgbaRaster upright =
+      render_one_band({group({image_node(3, 1, three, 0, 0, 3, 1)}, {0, -1, 1, 0, 0, 3})}, 1, 3);
   EXPECT_EQ(pixel(upright, 0, 2).r, 50);
   EXPECT_EQ(pixel(upright, 0, 1).r, 100);
   EXPECT_EQ(pixel(upright, 0, 0).r, 150);
 
   // Translucent pixels are composited source-over onto the background.
   const auto translucent = [](std::uint32_t, std::uint32_t) { return Rgba8{0, 0, 0, 128}; };
-  EXPECT_EQ(pixel(render_one_band({image_node(1, 1, translucent, 0, 0, 1, 1)}, 1, 1), 0, 0), (Px{127, 127, 127, 255}));
+  EXPECT_EQ(pixel(render_one_band({image_node(1, 1, translucent, 0, 0, 1, 1)}, 1, 1), 0, 0),
+            (Px{127, 127, 127, 255}));
 }
 
 // Geometry millions of pixels off the raster (a plot zoomed far in) lands where it belongs.
 TEST(RasterFarGeometry, IsDrawnInPlace) {
-  const auto line = [](double from, double to, std::optional<std::vector<float>> dash = std::nullopt) {
+  const auto line = [](double from, double to,
+                       std::optional<std::vector<float>> dash = std::nullopt) {
     return stroked({PathElement::move_to({from, 50.25}), PathElement::line_to({to, 50.25})},
                    stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter, std::move(dash)));
   };
-  EXPECT_EQ(bytes_of(render_one_band({line(-1e9, 1e9)}, 100, 100)), bytes_of(render_one_band({line(-100, 200)}, 100, 100)));
+  EXPECT_EQ(bytes_of(render_one_band({line(-1e9, 1e9)}, 100, 100)),
+            bytes_of(render_one_band({line(-100, 200)}, 100, 100)));
   EXPECT_EQ(bytes_of(render_one_band({line(-3e7, 1e30, std::vector<float>{7, 3})}, 100, 100)),
             bytes_of(render_one_band({line(-100, 200, std::vector<float>{7, 3})}, 100, 100)))
       << "the dash keeps its phase: 3e7 and 100 are both whole periods before 0";
@@ -293,10 +324,13 @@ TEST(RasterFarGeometry, IsDrawnInPlace) {
   // A circle of radius 10^8 touching y = 50: flat within the raster, and the same as a clip.
   const SceneNode disc = filled(circle_path(50, 1e8 + 50, 1e8), kBlack);
   const SceneNode lower_half = filled(rect_path(-10, 50, 120, 100), kBlack);
-  EXPECT_LE(max_difference(render_one_band({disc}, 100, 100), render_one_band({lower_half}, 100, 100)), 1);
-  EXPECT_LE(max_difference(render_one_band({group({filled(rect_path(0, 0, 100, 100), kBlack)}, {},
-                                                  ClipPath{circle_path(50, 1e8 + 50, 1e8), FillRule::NonZero})},
-                                           100, 100),
+  EXPECT_LE(
+      max_difference(render_one_band({disc}, 100, 100), render_one_band({lower_half}, 100, 100)),
+      1);
+  EXPECT_LE(max_difference(render_one_band(
+                               {group({filled(rect_path(0, 0, 100, 100), kBlack)}, {},
+                                      ClipPath{circle_path(50, 1e8 + 50, 1e8), FillRule::NonZero})},
+                               100, 100),
                            render_one_band({lower_half}, 100, 100)),
             1);
 }

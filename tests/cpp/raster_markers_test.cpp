@@ -24,7 +24,8 @@ MarkersNode circle_markers(double r, std::vector<Point> positions) {
 
 std::vector<Point> grid_positions(std::size_t count, double x0, double y0, double step) {
   std::vector<Point> positions;
-  for (std::size_t i = 0; i < count; ++i) positions.push_back({x0 + (i % 8) * step, y0 + (i / 8) * step});
+  for (std::size_t i = 0; i < count; ++i)
+    positions.push_back({x0 + (i % 8) * step, y0 + (i / 8) * step});
   return positions;
 }
 
@@ -65,7 +66,8 @@ TEST(MarkerSprites, MatchMarkerByMarkerDrawing) {
     node.template_path = rect_path(-3, -3, 6, 6);
     if (per_marker) {
       node.colors.emplace();
-      for (int i = 0; i < 64; ++i) node.colors->push_back({static_cast<std::uint8_t>(i * 4), 90, 30, 200});
+      for (int i = 0; i < 64; ++i)
+        node.colors->push_back({static_cast<std::uint8_t>(i * 4), 90, 30, 200});
     }
     const RgbaRaster stamped = render_one_band({node}, 100, 100);
     std::vector<SceneNode> singles;
@@ -94,10 +96,13 @@ TEST(MarkerSprites, PerMarkerColoursFillEvenWithoutAFill) {
     const RgbaRaster raster = render_one_band({node}, 100, 100);
     for (std::size_t i = 0; i < count; ++i) {
       const Point p = node.positions[i];
-      const Px centre = pixel(raster, static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y));
-      EXPECT_EQ(centre, (i % 2 ? Px{255, 0, 0, 255} : Px{0, 0, 255, 255})) << count << " markers, #" << i;
+      const Px centre =
+          pixel(raster, static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y));
+      EXPECT_EQ(centre, (i % 2 ? Px{255, 0, 0, 255} : Px{0, 0, 255, 255}))
+          << count << " markers, #" << i;
       // The ring keeps the stroke colour.
-      EXPECT_EQ(pixel(raster, static_cast<std::uint32_t>(p.x + 3), static_cast<std::uint32_t>(p.y)), (Px{0, 160, 0, 255}));
+      EXPECT_EQ(pixel(raster, static_cast<std::uint32_t>(p.x + 3), static_cast<std::uint32_t>(p.y)),
+                (Px{0, 160, 0, 255}));
     }
   }
 }
@@ -108,7 +113,8 @@ TEST(MarkerSprites, ColoursRunningOutTintBlack) {
   const RgbaRaster raster = render_one_band({node}, 90, 90);
   EXPECT_EQ(pixel(raster, 6, 6), (Px{255, 0, 0, 255}));
   const Point last = node.positions.back();
-  EXPECT_EQ(pixel(raster, static_cast<std::uint32_t>(last.x), static_cast<std::uint32_t>(last.y)), (Px{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(raster, static_cast<std::uint32_t>(last.x), static_cast<std::uint32_t>(last.y)),
+            (Px{0, 0, 0, 255}));
 }
 
 TEST(MarkerSprites, PhaseIsKeptToAnEighthOfAPixel) {
@@ -120,7 +126,8 @@ TEST(MarkerSprites, PhaseIsKeptToAnEighthOfAPixel) {
   const RgbaRaster at_10 = render_at(10.0), at_10_99 = render_at(10.99), at_10_5 = render_at(10.5);
   // 10.99 rounds to phase 8, which is phase 0 one pixel further right.
   for (std::uint32_t y = 0; y < 20; ++y) {
-    for (std::uint32_t x = 1; x < 30; ++x) ASSERT_EQ(pixel(at_10_99, x, y), pixel(at_10, x - 1, y)) << x << ", " << y;
+    for (std::uint32_t x = 1; x < 30; ++x)
+      ASSERT_EQ(pixel(at_10_99, x, y), pixel(at_10, x - 1, y)) << x << ", " << y;
   }
   EXPECT_NE(bytes_of(at_10_5), bytes_of(at_10));
 }
@@ -138,8 +145,8 @@ TEST(MarkerSprites, StampsAreClippedToTheCanvasAndMask) {
   EXPECT_EQ(pixel(raster, 19, 19), (Px{0, 0, 0, 255}));
   EXPECT_EQ(pixel(raster, 10, 10), kWhite);
   // Under a clip covering half a pixel column the stamp's coverage is halved.
-  const RgbaRaster clipped =
-      render_one_band({group({node}, {}, ClipPath{rect_path(0, 0, 2.5, 20), FillRule::NonZero})}, 20, 20);
+  const RgbaRaster clipped = render_one_band(
+      {group({node}, {}, ClipPath{rect_path(0, 0, 2.5, 20), FillRule::NonZero})}, 20, 20);
   EXPECT_EQ(pixel(clipped, 1, 1), (Px{0, 0, 0, 255}));
   EXPECT_EQ(pixel(clipped, 2, 1), (Px{127, 127, 127, 255}));
   EXPECT_EQ(pixel(clipped, 3, 1), kWhite);
@@ -153,15 +160,21 @@ TEST(MarkerSprites, BlitArithmetic) {
     std::optional<Rgba8> tint;
     std::uint32_t expected;
   } cases[] = {
-      {make_word(255, 255, 255, 255), make_word(0, 0, 0, 255), 255, std::nullopt, make_word(0, 0, 0, 255)},
+      {make_word(255, 255, 255, 255), make_word(0, 0, 0, 255), 255, std::nullopt,
+       make_word(0, 0, 0, 255)},
       // half-transparent black over white
-      {make_word(255, 255, 255, 255), make_word(0, 0, 0, 128), 255, std::nullopt, make_word(127, 127, 127, 255)},
+      {make_word(255, 255, 255, 255), make_word(0, 0, 0, 128), 255, std::nullopt,
+       make_word(127, 127, 127, 255)},
       // coverage 128 scales every channel of the source first
-      {make_word(0, 0, 0, 0), make_word(200, 100, 50, 255), 128, std::nullopt, make_word(100, 50, 25, 128)},
-      // a tint takes the sprite's alpha only: (255 × 200 + 127) / 255 = 200, colour (t × 200 + 127) / 255
-      {make_word(0, 0, 0, 0), make_word(9, 9, 9, 255), 255, Rgba8{255, 128, 0, 200}, make_word(200, 100, 0, 200)},
+      {make_word(0, 0, 0, 0), make_word(200, 100, 50, 255), 128, std::nullopt,
+       make_word(100, 50, 25, 128)},
+      // a tint takes the sprite's alpha only: (255 × 200 + 127) / 255 = 200, colour (t × 200 + 127)
+      // / 255
+      {make_word(0, 0, 0, 0), make_word(9, 9, 9, 255), 255, Rgba8{255, 128, 0, 200},
+       make_word(200, 100, 0, 200)},
       // a tinted pixel whose alpha rounds to nothing is skipped
-      {make_word(10, 20, 30, 40), make_word(0, 0, 0, 1), 255, Rgba8{255, 0, 0, 127}, make_word(10, 20, 30, 40)},
+      {make_word(10, 20, 30, 40), make_word(0, 0, 0, 1), 255, Rgba8{255, 0, 0, 127},
+       make_word(10, 20, 30, 40)},
       // colour channels are capped at the new alpha
       {make_word(0, 0, 0, 0), make_word(90, 0, 0, 60), 255, std::nullopt, make_word(60, 0, 0, 60)},
   };
@@ -175,7 +188,8 @@ TEST(MarkerSprites, BlitArithmetic) {
     canvas.begin_direct();
     blit_marker_sprite(canvas, Sprite{{c.sprite}, 1, 1}, 0, 0, &mask, c.tint);
     canvas.end_direct();
-    EXPECT_EQ(canvas.row(0)[0], c.expected) << std::hex << c.sprite << " coverage " << std::dec << int{c.coverage};
+    EXPECT_EQ(canvas.row(0)[0], c.expected)
+        << std::hex << c.sprite << " coverage " << std::dec << int{c.coverage};
   }
 }
 

@@ -1,10 +1,9 @@
-#include "raster/render_pixmap.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "raster/render_pixmap.h"
 #include "raster_test_support.h"
 
 namespace tarnwick::raster {
@@ -21,19 +20,16 @@ TEST(RasterSize, DeviceSizeRule) {
     PixelSize expected;
   };
   const Case cases[] = {
-      {100, 50, 2, {200, 100}},
-      {100, 50, 0, {100, 50}},      // invalid scales count as 1
-      {100, 50, -3, {100, 50}},
-      {100, 50, kNaN, {100, 50}},
-      {100, 50, kInf, {100, 50}},
-      {10.5, 2.49, 1, {11, 2}},     // halves away from zero
-      {kNaN, 0, 1, {1, 1}},         // NaN and 0 give one pixel
-      {-5, 0.2, 1, {1, 1}},
-      {kInf, 1, 1, {0xFFFF'FFFFu, 1}},  // saturates
+      {100, 50, 2, {200, 100}},    {100, 50, 0, {100, 50}},  // invalid scales count as 1
+      {100, 50, -3, {100, 50}},    {100, 50, kNaN, {100, 50}},
+      {100, 50, kInf, {100, 50}},  {10.5, 2.49, 1, {11, 2}},         // halves away from zero
+      {kNaN, 0, 1, {1, 1}},                                          // NaN and 0 give one pixel
+      {-5, 0.2, 1, {1, 1}},        {kInf, 1, 1, {0xFFFF'FFFFu, 1}},  // saturates
       {100, 50, 4.9e-324, {1, 1}},  // a positive subnormal scale is valid
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(raster_device_size(c.w, c.h, c.scale), c.expected) << c.w << " x " << c.h << " at " << c.scale;
+    EXPECT_EQ(raster_device_size(c.w, c.h, c.scale), c.expected)
+        << c.w << " x " << c.h << " at " << c.scale;
   }
 }
 
@@ -44,10 +40,13 @@ TEST(RasterSize, LimitsAndMessages) {
     PixelSize size;
     const char* message;
   } refused[] = {
-      {{100'001, 10'000}, "raster would be 100001 x 10000 px (4.0 GB, limit 4 GB); reduce the figure size or the dpi"},
-      {{100'000, 10'001}, "raster would be 100000 x 10001 px (4.0 GB, limit 4 GB); reduce the figure size or the dpi"},
+      {{100'001, 10'000},
+       "raster would be 100001 x 10000 px (4.0 GB, limit 4 GB); reduce the figure size or the dpi"},
+      {{100'000, 10'001},
+       "raster would be 100000 x 10001 px (4.0 GB, limit 4 GB); reduce the figure size or the dpi"},
       {{0xFFFF'FFFFu, 0xFFFF'FFFFu},
-       "raster would be 4294967295 x 4294967295 px (73786976260.5 GB, limit 4 GB); reduce the figure size or the dpi"},
+       "raster would be 4294967295 x 4294967295 px (73786976260.5 GB, limit 4 GB); reduce the "
+       "figure size or the dpi"},
       {{1u << 29, 1}, "cannot allocate a 536870912 x 1 px raster"},
   };
   for (const auto& c : refused) {
@@ -69,11 +68,11 @@ TEST(RasterBands, PlanFollowsSizeAndCost) {
     BandPlan expected;
   };
   const Case cases[] = {
-      {499, 501, 1'000'000'000, {1, 501}},      // under 250,000 pixels
-      {1000, 1000, 399'999, {1, 1000}},         // too cheap
-      {10'000, 32, 1'000'000'000, {1, 32}},     // a single band of rows anyway
-      {10'000, 33, 1'000'000'000, {2, 17}},     // 17 + 16
-      {1000, 1000, 400'000, {32, 32}},          // 31 bands of 32 and one of 8
+      {499, 501, 1'000'000'000, {1, 501}},   // under 250,000 pixels
+      {1000, 1000, 399'999, {1, 1000}},      // too cheap
+      {10'000, 32, 1'000'000'000, {1, 32}},  // a single band of rows anyway
+      {10'000, 33, 1'000'000'000, {2, 17}},  // 17 + 16
+      {1000, 1000, 400'000, {32, 32}},       // 31 bands of 32 and one of 8
   };
   for (const Case& c : cases) {
     const BandPlan plan = plan_bands(c.width, c.height, c.cost);
@@ -81,8 +80,9 @@ TEST(RasterBands, PlanFollowsSizeAndCost) {
     EXPECT_EQ(plan.rows_per_band, c.expected.rows_per_band) << c.width << " x " << c.height;
   }
   // A short line on a large raster stays below the cost threshold.
-  const std::vector<SceneNode> line = {stroked({PathElement::move_to({0, 10}), PathElement::line_to({50, 20})},
-                                               stroke_spec({0, 0, 0, 255}, 1))};
+  const std::vector<SceneNode> line = {
+      stroked({PathElement::move_to({0, 10}), PathElement::line_to({50, 20})},
+              stroke_spec({0, 0, 0, 255}, 1))};
   EXPECT_EQ(plan_bands(1000, 1000, estimate_render_cost(line, {1, 0, 0, 1, 0, 0})).bands, 1u);
 }
 
@@ -102,13 +102,18 @@ TEST(RasterBands, CostPerNodeKind) {
       {filled(rect_path(0, 0, 4, 10), {}), 5 * 30},
       {filled({}, {}), 0},
       // NaN coordinates are ignored one by one: y = 9 still counts
-      {filled({PathElement::move_to({0, 2}), PathElement::line_to({kNaN, 9}), PathElement::line_to({4, 2})}, {}), 3 * 21},
+      {filled({PathElement::move_to({0, 2}), PathElement::line_to({kNaN, 9}),
+               PathElement::line_to({4, 2})},
+              {}),
+       3 * 21},
       // a flat path counts height 1
       {filled({PathElement::move_to({0, 2}), PathElement::line_to({4, 2})}, {}), 2},
       // 3 glyphs × trunc(|d| × 10.5) = 31
       {text_node({shaped_run(font, "abc", 10.5f)}, 0, 0, {}), 3 * 31},
       // device area 2·10 × 3·7 = 420, / 32
-      {image_node(2, 2, [](auto, auto) { return Rgba8{}; }, 0, 0, 10, 7), 420 / 32},
+      {image_node(
+           2, 2, [](auto, auto) { return Rgba8{}; }, 0, 0, 10, 7),
+       420 / 32},
       {markers, 10 * 48},
       {no_template, 4},
       // a group's transform applies first: children see scale 4 × 9
@@ -142,7 +147,8 @@ std::vector<SceneNode> rich_scene() {
     const Point p{x, 200 + 120 * std::sin(x / 17.0) * std::cos(x / 53.0)};
     wave.push_back(i == 0 ? PathElement::move_to(p) : PathElement::line_to(p));
   }
-  Path curve = {PathElement::move_to({20, 400}), PathElement::curve_to({150, 50}, {300, 700}, {620, 80}),
+  Path curve = {PathElement::move_to({20, 400}),
+                PathElement::curve_to({150, 50}, {300, 700}, {620, 80}),
                 PathElement::quad_to({400, 300}, {40, 60})};
   Path star;
   for (int k = 0; k < 5; ++k) {
@@ -151,16 +157,17 @@ std::vector<SceneNode> rich_scene() {
     star.push_back(k == 0 ? PathElement::move_to(p) : PathElement::line_to(p));
   }
   star.push_back(PathElement::close());
-  root.push_back(group({stroked(wave, stroke_spec({31, 119, 180, 255}, 2.5, LineCap::Round, LineJoin::Round))},
-                       {1, 0, 0, 1, 10.25, 3.6}, ClipPath{rect_path(20, 30, 500, 380), FillRule::NonZero}));
+  root.push_back(
+      group({stroked(wave, stroke_spec({31, 119, 180, 255}, 2.5, LineCap::Round, LineJoin::Round))},
+            {1, 0, 0, 1, 10.25, 3.6}, ClipPath{rect_path(20, 30, 500, 380), FillRule::NonZero}));
   root.push_back(stroked(curve, stroke_spec({200, 30, 30, 200}, 4, LineCap::Square, LineJoin::Miter,
                                             std::vector<float>{12, 5, 2, 5})));
   root.push_back(filled(star, {20, 160, 40, 150}, FillRule::EvenOdd));
-  root.push_back(group(
-      {group({filled(circle_path(200, 250, 70), {255, 127, 14, 255}),
-              filled(circle_path(260, 250, 70), {44, 160, 44, 255})},
-             {}, ClipPath{circle_path(230, 250, 80), FillRule::NonZero}, 0.6f)},
-      {1.1, 0.2, -0.1, 0.9, 7.3, -11.9}, ClipPath{rect_path(150, 180, 170, 150), FillRule::EvenOdd}));
+  root.push_back(group({group({filled(circle_path(200, 250, 70), {255, 127, 14, 255}),
+                               filled(circle_path(260, 250, 70), {44, 160, 44, 255})},
+                              {}, ClipPath{circle_path(230, 250, 80), FillRule::NonZero}, 0.6f)},
+                       {1.1, 0.2, -0.1, 0.9, 7.3, -11.9},
+                       ClipPath{rect_path(150, 180, 170, 150), FillRule::EvenOdd}));
 
   MarkersNode colored;
   colored.template_path = circle_path(0, 0, 4);
@@ -168,7 +175,8 @@ std::vector<SceneNode> rich_scene() {
   colored.colors.emplace();
   for (int i = 0; i < 500; ++i) {
     colored.positions.push_back({37.1 + (i * 37 % 560), 21.7 + (i * 53 % 400) + i * 0.013});
-    colored.colors->push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i % 256), 90, 220});
+    colored.colors->push_back(
+        {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i % 256), 90, 220});
   }
   colored.fill = colored.colors->front();
   root.push_back(colored);
@@ -182,7 +190,8 @@ std::vector<SceneNode> rich_scene() {
   plus.template_path = {PathElement::move_to({-6, 0}), PathElement::line_to({6, 0}),
                         PathElement::move_to({0, -6}), PathElement::line_to({0, 6})};
   plus.stroke = stroke_spec({214, 39, 40, 255}, 1.2, LineCap::Round, LineJoin::Round);
-  for (int i = 0; i < 300; ++i) plus.positions.push_back({5 + (i * 71 % 600) * 1.01, 10 + (i * 29 % 420) * 0.99});
+  for (int i = 0; i < 300; ++i)
+    plus.positions.push_back({5 + (i * 71 % 600) * 1.01, 10 + (i * 29 % 420) * 0.99});
   root.push_back(group({plus}, {}, ClipPath{circle_path(300, 220, 180), FillRule::NonZero}));
 
   const auto gradient = [](std::uint32_t x, std::uint32_t y) {
@@ -190,10 +199,12 @@ std::vector<SceneNode> rich_scene() {
                  static_cast<std::uint8_t>((x + y) * 3), static_cast<std::uint8_t>(128 + x * 3)};
   };
   root.push_back(image_node(37, 23, gradient, 330.4, 20.2, 590.9, 170.6));
-  root.push_back(group({image_node(37, 23, gradient, 0, 0, 120, 80)}, {0.8, 0.6, -0.6, 0.8, 120, 260}));
+  root.push_back(
+      group({image_node(37, 23, gradient, 0, 0, 120, 80)}, {0.8, 0.6, -0.6, 0.8, 120, 260}));
 
   const SharedBytes font = font_file("LiberationSans-Regular.ttf");
-  root.push_back(text_node({shaped_run(font, "Hamburgefonts 0123", 31.5f)}, 40.3, 120.7, {10, 10, 10, 255}));
+  root.push_back(
+      text_node({shaped_run(font, "Hamburgefonts 0123", 31.5f)}, 40.3, 120.7, {10, 10, 10, 255}));
   root.push_back(group({text_node({shaped_run(font, "rotated", 22)}, 0, 0, {180, 0, 90, 200})},
                        {0.9, -0.43, 0.43, 0.9, 400, 420}, std::nullopt, 0.7f));
   return root;
@@ -203,7 +214,10 @@ TEST(RasterBands, BandedRenderEqualsOneBand) {
   const std::vector<SceneNode> scene = rich_scene();
   const double scale = 200.0 / 72;
   const PixelSize size = raster_device_size(640, 480, scale);
-  ASSERT_GE(plan_bands(size.width, size.height, estimate_render_cost(scene, {scale, 0, 0, scale, 0, 0})).bands, 2u)
+  ASSERT_GE(
+      plan_bands(size.width, size.height, estimate_render_cost(scene, {scale, 0, 0, scale, 0, 0}))
+          .bands,
+      2u)
       << "the scene must be expensive enough to be banded";
   const RgbaRaster whole = render_one_band(scene, size.width, size.height, scale);
   for (const std::uint32_t rows : {32u, 7u}) {
@@ -217,7 +231,8 @@ TEST(RasterBands, BandedRenderEqualsOneBand) {
   }
   // And the scene really drew something of every kind: not mostly background.
   std::size_t background = 0;
-  for (std::size_t i = 0; i < whole.size(); i += 4) background += whole.bytes[i] == 240 && whole.bytes[i + 2] == 250;
+  for (std::size_t i = 0; i < whole.size(); i += 4)
+    background += whole.bytes[i] == 240 && whole.bytes[i + 2] == 250;
   EXPECT_LT(background, whole.size() / 4 * 3 / 4);
 }
 
@@ -231,22 +246,30 @@ TEST(RasterBands, RenderPixmapBandsLargeScenesTransparently) {
 
 // Rasters wider or taller than a canvas are drawn in tiles. Tiles stacked vertically agree
 // exactly with one surface; at a vertical seam cairo's cut of the geometry may move the
-// coverage of a few anti-aliased pixels by a few levels, and nothing more. Bands of a wide raster still agree
-// exactly with one band.
+// coverage of a few anti-aliased pixels by a few levels, and nothing more. Bands of a wide raster
+// still agree exactly with one band.
 TEST(RasterTiles, SeamsAreInvisible) {
   constexpr std::uint32_t kSide = kMaxCanvasSide;
   std::vector<SceneNode> shapes;
   shapes.push_back(filled(circle_path(kSide + 0.3, 20.6, 17.2), {200, 0, 0, 180}));
-  shapes.push_back(stroked({PathElement::move_to({kSide - 40.5, 3}), PathElement::line_to({kSide + 33.25, 67})},
-                           stroke_spec({0, 0, 200, 255}, 3.5, LineCap::Round)));
-  shapes.push_back(image_node(3, 2, [](auto x, auto y) { return Rgba8{static_cast<std::uint8_t>(80 * x), static_cast<std::uint8_t>(100 * y), 50, 255}; },
-                              kSide - 9.6, 1.2, kSide + 14.8, 12.9));
+  shapes.push_back(
+      stroked({PathElement::move_to({kSide - 40.5, 3}), PathElement::line_to({kSide + 33.25, 67})},
+              stroke_spec({0, 0, 200, 255}, 3.5, LineCap::Round)));
+  shapes.push_back(image_node(
+      3, 2,
+      [](auto x, auto y) {
+        return Rgba8{static_cast<std::uint8_t>(80 * x), static_cast<std::uint8_t>(100 * y), 50,
+                     255};
+      },
+      kSide - 9.6, 1.2, kSide + 14.8, 12.9));
   MarkersNode dots;
   dots.template_path = circle_path(0, 0, 3);
   dots.fill = Rgba8{0, 120, 0, 255};
-  for (int i = 0; i < 80; ++i) dots.positions.push_back({kSide - 40 + i * 1.13, 5 + (i % 13) * 4.9});
+  for (int i = 0; i < 80; ++i)
+    dots.positions.push_back({kSide - 40 + i * 1.13, 5 + (i % 13) * 4.9});
   shapes.push_back(dots);
-  const std::vector<SceneNode> wide = {group(shapes, {}, ClipPath{circle_path(kSide, 35, 33), FillRule::NonZero})};
+  const std::vector<SceneNode> wide = {
+      group(shapes, {}, ClipPath{circle_path(kSide, 35, 33), FillRule::NonZero})};
 
   const std::uint32_t width = kSide + 200, height = 70;
   const RgbaRaster tiled = render_one_band(wide, width, height);
@@ -261,7 +284,8 @@ TEST(RasterTiles, SeamsAreInvisible) {
       drawn += a.a != 255 || a.r != 255 || a.g != 255 || a.b != 255;
       if (a == b) continue;
       ++differing;
-      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
+                        std::abs(a.a - b.a)});
     }
   }
   EXPECT_GT(drawn, 2000u) << "the shapes cross the seam";
@@ -274,7 +298,8 @@ TEST(RasterTiles, SeamsAreInvisible) {
   const RgbaRaster near = render_one_band({group(tall, {1, 0, 0, 1, 0, -(kSide - 10.0)})}, 10, 30);
   std::size_t tall_differing = 0;
   for (std::uint32_t y = 0; y < 20; ++y) {
-    for (std::uint32_t x = 0; x < 10; ++x) tall_differing += !(pixel(tall_raster, x, kSide - 10 + y) == pixel(near, x, y));
+    for (std::uint32_t x = 0; x < 10; ++x)
+      tall_differing += !(pixel(tall_raster, x, kSide - 10 + y) == pixel(near, x, y));
   }
   EXPECT_EQ(tall_differing, 0u);
   EXPECT_EQ(pixel(tall_raster, 5, kSide), (Px{0, 0, 0, 255}));

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,8 @@ namespace tarnwick::raster::testing {
 
 inline Path rect_path(double x, double y, double w, double h) {
   return {PathElement::move_to({x, y}), PathElement::line_to({x + w, y}),
-          PathElement::line_to({x + w, y + h}), PathElement::line_to({x, y + h}), PathElement::close()};
+          PathElement::line_to({x + w, y + h}), PathElement::line_to({x, y + h}),
+          PathElement::close()};
 }
 
 inline Path circle_path(double cx, double cy, double r) {
@@ -131,7 +132,8 @@ inline RgbaRaster render_with_bands(const std::vector<SceneNode>& root, std::uin
 }
 
 inline RgbaRaster render_one_band(const std::vector<SceneNode>& root, std::uint32_t width,
-                                  std::uint32_t height, double scale = 1.0, bool transparent = false) {
+                                  std::uint32_t height, double scale = 1.0,
+                                  bool transparent = false) {
   return render_with_bands(root, width, height, scale, 0, transparent);
 }
 
@@ -152,7 +154,8 @@ inline std::vector<std::uint8_t> bytes_of(const RgbaRaster& raster) {
 // The largest per-channel difference between two equally sized rasters.
 inline int max_difference(const RgbaRaster& a, const RgbaRaster& b) {
   int worst = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a.bytes[i] - b.bytes[i]));
+  for (std::size_t i = 0; i < a.size(); ++i)
+    worst = std::max(worst, std::abs(a.bytes[i] - b.bytes[i]));
   return worst;
 }
 
