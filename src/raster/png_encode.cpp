@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -69,8 +70,13 @@ void add_filter_sums(const std::uint8_t* row, const std::uint8_t* prior, std::si
   }
 }
 
-// The filter with the smallest sum; the lower type on a tie.
-Filter choose_filter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> prior) {
+// Rows handed to one filtering job.
+constexpr std::size_t kRowsPerJob = 16;
+
+}  // namespace
+
+std::array<std::uint64_t, 5> filter_sums(std::span<const std::uint8_t> row,
+                                         std::span<const std::uint8_t> prior) {
   std::array<std::uint64_t, 5> sums{};
   // The first pixel has no left neighbour: left and upper-left count as 0.
   const std::size_t head = std::min<std::size_t>(4, row.size());
@@ -83,17 +89,8 @@ Filter choose_filter(std::span<const std::uint8_t> row, std::span<const std::uin
     sums[4] += signed_weight(static_cast<std::uint32_t>(x - paeth(0, b, 0)));
   }
   add_filter_sums(row.data(), prior.data(), head, row.size(), sums);
-  std::size_t best = 0;
-  for (std::size_t type = 1; type < 5; ++type) {
-    if (sums[type] < sums[best]) best = type;
-  }
-  return static_cast<Filter>(best);
+  return sums;
 }
-
-// Rows handed to one filtering job.
-constexpr std::size_t kRowsPerJob = 16;
-
-}  // namespace
 
 std::optional<std::string> check_pixel_buffer(std::uint64_t length, std::uint64_t bytes_per_row,
                                               std::uint32_t width, std::uint32_t height,
@@ -157,7 +154,9 @@ void filter_rows_into(std::span<const std::uint8_t> pixels, std::size_t bytes_pe
       const std::span<const std::uint8_t> prior =
           r == 0 ? std::span<const std::uint8_t>(zero_row)
                  : pixels.subspan((r - 1) * bytes_per_row, bytes_per_row);
-      const Filter best = choose_filter(row, prior);
+      // The smallest sum wins; the lower type on a tie.
+      const std::array<std::uint64_t, 5> sums = filter_sums(row, prior);
+      const auto best = static_cast<Filter>(std::min_element(sums.begin(), sums.end()) - sums.begin());
       std::uint8_t* slot = filtered.data() + r * stride;
       slot[0] = static_cast<std::uint8_t>(best);
       apply_png_filter(best, row, prior, {slot + 1, bytes_per_row});

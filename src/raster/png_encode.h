@@ -4,6 +4,7 @@
 // 262,144-byte segments deflated in parallel and independently, and the segments are joined into
 // one zlib stream whose Adler-32 is combined from the segments' values.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,6 +36,11 @@ std::optional<std::string> check_pixel_buffer(std::uint64_t length, std::uint64_
 // the row's length.
 void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
                       std::span<const std::uint8_t> prior, std::span<std::uint8_t> out);
+
+// For each filter type, the sum over the row filtered with it of its bytes' absolute values as
+// signed numbers (0x80 counts 128, 0xFF counts 1): what the choice of a row's filter compares.
+std::array<std::uint64_t, 5> filter_sums(std::span<const std::uint8_t> row,
+                                         std::span<const std::uint8_t> prior);
 
 // height rows of (1 + bytes_per_row) bytes: the chosen filter type, then the filtered row.
 std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,

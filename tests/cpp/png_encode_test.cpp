@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -56,6 +58,52 @@ TEST(PngFilters, ChoiceIsMinimalSumWithLowerTypeOnTies) {
   EXPECT_EQ(filtered[bpr + 1], 0);
   EXPECT_EQ(filtered[3 * (bpr + 1)], 2);
   for (std::size_t i = 1; i <= bpr; ++i) EXPECT_EQ(filtered[3 * (bpr + 1) + i], 0);
+}
+
+// The filter chosen for each row is the one whose filtered bytes, taken as signed numbers, have
+// the smallest sum of absolute values (the lower type on a tie), checked here filter by filter.
+TEST(PngFilters, ChoiceMatchesTheSumsOfEveryFilter) {
+  const std::size_t w = 37, bpr = w * 4, height = 64;
+  std::mt19937 rng(5);
+  std::vector<std::uint8_t> pixels(bpr * height);
+  for (std::size_t r = 0; r < height; ++r) {
+    for (std::size_t i = 0; i < bpr; ++i) {
+      const std::uint8_t noise = static_cast<std::uint8_t>(rng() >> (24 + r % 8));
+      std::uint8_t& byte = pixels[r * bpr + i];
+      switch (r % 4) {
+        case 0: byte = static_cast<std::uint8_t>(rng() >> 24); break;             // noise
+        case 1: byte = static_cast<std::uint8_t>(i * 3 + noise); break;           // ramps
+        case 2: byte = static_cast<std::uint8_t>(pixels[(r - 1) * bpr + i] + noise % 3); break;
+        case 3: byte = static_cast<std::uint8_t>((i % 4 == 3) ? 255 : r * 5 + i / 4); break;
+      }
+    }
+  }
+  const auto filtered = filter_rows(pixels, bpr, height);
+  std::vector<std::uint8_t> zero(bpr, 0), out(bpr);
+  std::array<int, 5> chosen{};
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::span<const std::uint8_t> row(pixels.data() + r * bpr, bpr);
+    const std::span<const std::uint8_t> prior(r ? pixels.data() + (r - 1) * bpr : zero.data(), bpr);
+    std::size_t best = 0;
+    std::uint64_t best_sum = UINT64_MAX;
+    const std::array<std::uint64_t, 5> sums = filter_sums(row, prior);
+    for (std::size_t type = 0; type < 5; ++type) {
+      apply_png_filter(static_cast<Filter>(type), row, prior, out);
+      std::uint64_t sum = 0;
+      for (const std::uint8_t b : out) sum += b < 128 ? b : 256 - b;
+      ASSERT_EQ(sums[type], sum) << "row " << r << ", filter " << type;
+      if (sum < best_sum) {
+        best = type;
+        best_sum = sum;
+      }
+    }
+    ASSERT_EQ(filtered[r * (bpr + 1)], best) << "row " << r;
+    apply_png_filter(static_cast<Filter>(best), row, prior, out);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), filtered.begin() + r * (bpr + 1) + 1)) << r;
+    ++chosen[best];
+  }
+  // The rows were made so that more than one filter wins somewhere.
+  EXPECT_GE(std::count_if(chosen.begin(), chosen.end(), [](int n) { return n > 0; }), 3);
 }
 
 TEST(PngStream, SegmentsJoinIntoOneValidZlibStream) {
