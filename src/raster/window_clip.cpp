@@ -195,15 +195,6 @@ bool clip_segment(const Vertex& a, const Vertex& b, const DeviceWindow& w, doubl
   return t0 < t1;
 }
 
-// One segment of a contour: its verb and where its points are in the path data.
-struct SegmentRef {
-  cairo_path_data_type_t type;      // LINE_TO or CURVE_TO; a close is a line back to the start
-  double x0, y0;                    // start point, user space
-  const cairo_path_data_t* points;  // 1 (line) or 3 (curve) points; null for a closing line
-  double close_x, close_y;          // end of a closing line
-  bool reaches;
-};
-
 void append_point(std::vector<cairo_path_data_t>& out, double x, double y) {
   cairo_path_data_t point;
   point.point.x = x;
@@ -218,111 +209,154 @@ void append_header(std::vector<cairo_path_data_t>& out, cairo_path_data_type_t t
   out.push_back(header);
 }
 
+// Whether a segment's stroke can touch an area: the device box of its points, grown by the
+// stroke's reach, meets it.
+class SegmentTest {
+ public:
+  SegmentTest(const cairo_matrix_t& m, const DeviceWindow& area, double reach)
+      : m_(m),
+        grown_{area.left - reach, area.top - reach, area.right + reach, area.bottom + reach} {}
+
+  // From (x0, y0) through the `count` points of a verb (or to (x1, y1) when `points` is null).
+  bool reaches(double x0, double y0, const cairo_path_data_t* points, int count, double x1 = 0,
+               double y1 = 0) const {
+    Box box;
+    add(box, x0, y0);
+    if (points) {
+      for (int k = 0; k < count; ++k) add(box, points[k].point.x, points[k].point.y);
+    } else {
+      add(box, x1, y1);
+    }
+    return box.right >= grown_.left && box.left <= grown_.right && box.bottom >= grown_.top &&
+           box.top <= grown_.bottom;
+  }
+
+ private:
+  struct Box {
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  };
+  void add(Box& box, double x, double y) const {
+    const double dx = m_.xx * x + m_.xy * y + m_.x0, dy = m_.yx * x + m_.yy * y + m_.y0;
+    box.left = std::min(box.left, dx);
+    box.right = std::max(box.right, dx);
+    box.top = std::min(box.top, dy);
+    box.bottom = std::max(box.bottom, dy);
+  }
+
+  cairo_matrix_t m_;
+  DeviceWindow grown_;
+};
+
+// Walks the segments of one contour (data[begin, end), a move first), a close being a line
+// back to the contour's start: visit(x0, y0, segment header or null for the close, end x, y).
+template <class Visit>
+void for_each_segment(const std::vector<cairo_path_data_t>& data, std::size_t begin,
+                      std::size_t end, Visit&& visit) {
+  const double start_x = data[begin + 1].point.x, start_y = data[begin + 1].point.y;
+  double x = start_x, y = start_y;
+  for (std::size_t i = begin + data[begin].header.length; i < end; i += data[i].header.length) {
+    const cairo_path_data_t* element = &data[i];
+    if (element->header.type == CAIRO_PATH_CLOSE_PATH) {
+      visit(x, y, nullptr, start_x, start_y);
+      x = start_x;
+      y = start_y;
+    } else {
+      const cairo_path_data_t& last = element[element->header.length - 1];
+      visit(x, y, element, last.point.x, last.point.y);
+      x = last.point.x;
+      y = last.point.y;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const cairo_matrix_t& m,
                                                    const DeviceWindow& area, double reach) {
-  const DeviceWindow grown{area.left - reach, area.top - reach, area.right + reach,
-                           area.bottom + reach};
-  const auto reaches = [&](double x0, double y0, const cairo_path_data_t* pts, int n, double x1,
-                           double y1) {
-    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-    const auto add = [&](double x, double y) {
-      cairo_matrix_transform_point(&m, &x, &y);
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    };
-    add(x0, y0);
-    if (pts) {
-      for (int k = 0; k < n; ++k) add(pts[k].point.x, pts[k].point.y);
-    } else {
-      add(x1, y1);
-    }
-    return right >= grown.left && left <= grown.right && bottom >= grown.top && top <= grown.bottom;
-  };
-
-  // Contours as lists of segments, each marked whether it can reach the area.
-  struct ContourRef {
-    std::size_t begin, end;  // range in the path data (move to the element before the next move)
-    std::vector<SegmentRef> segments;
-    bool closed = false;
-  };
-  std::vector<ContourRef> contours;
-  bool any_left_out = false;
+  const SegmentTest test(m, area, reach);
   const auto& data = path.data;
-  double x = 0, y = 0, start_x = 0, start_y = 0;
-  for (std::size_t i = 0; i < data.size(); i += data[i].header.length) {
-    const cairo_path_data_t* p = &data[i + 1];
-    switch (data[i].header.type) {
-      case CAIRO_PATH_MOVE_TO:
-        if (!contours.empty()) contours.back().end = i;
-        contours.push_back({i, data.size(), {}, false});
-        x = start_x = p[0].point.x;
-        y = start_y = p[0].point.y;
-        break;
-      case CAIRO_PATH_LINE_TO:
-      case CAIRO_PATH_CURVE_TO: {
-        const int n = data[i].header.type == CAIRO_PATH_LINE_TO ? 1 : 3;
-        const bool r = reaches(x, y, p, n, 0, 0);
-        any_left_out = any_left_out || !r;
-        contours.back().segments.push_back({data[i].header.type, x, y, p, 0, 0, r});
-        x = p[n - 1].point.x;
-        y = p[n - 1].point.y;
-        break;
-      }
-      case CAIRO_PATH_CLOSE_PATH: {
-        const bool r = reaches(x, y, nullptr, 0, start_x, start_y);
-        any_left_out = any_left_out || !r;
-        contours.back().segments.push_back(
-            {CAIRO_PATH_LINE_TO, x, y, nullptr, start_x, start_y, r});
-        contours.back().closed = true;
-        x = start_x;
-        y = start_y;
-        break;
-      }
-    }
-  }
-  if (!any_left_out) return std::nullopt;
+  const auto segment_reaches = [&](double x0, double y0, const cairo_path_data_t* element,
+                                   double x1, double y1) {
+    if (!element) return test.reaches(x0, y0, nullptr, 0, x1, y1);
+    return test.reaches(x0, y0, element + 1, element->header.length - 1);
+  };
+  // Contours are data[begin, end), each starting with a move.
+  const auto contour_end = [&](std::size_t begin) {
+    std::size_t i = begin + data[begin].header.length;
+    while (i < data.size() && data[i].header.type != CAIRO_PATH_MOVE_TO) i += data[i].header.length;
+    return i;
+  };
 
+  // Most calls find every segment near the area: that costs no copy.
+  bool all_reach = true;
+  for (std::size_t begin = 0; begin < data.size() && all_reach;) {
+    const std::size_t end = contour_end(begin);
+    for_each_segment(
+        data, begin, end,
+        [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
+          all_reach = all_reach && segment_reaches(x0, y0, element, x1, y1);
+        });
+    begin = end;
+  }
+  if (all_reach) return std::nullopt;
+
+  struct Segment {
+    double x0, y0;
+    const cairo_path_data_t* element;  // null for the line a close draws
+    double x1, y1;
+  };
   RasterPath out{{}, path.bounds};
-  for (const ContourRef& contour : contours) {
-    const auto& segments = contour.segments;
-    const bool all_reach = std::all_of(segments.begin(), segments.end(),
-                                       [](const SegmentRef& s) { return s.reaches; });
-    if (all_reach) {
-      out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(contour.begin),
-                      data.begin() + static_cast<std::ptrdiff_t>(contour.end));
-      continue;
+  out.data.reserve(data.size());
+  bool run_open = false;
+  const auto emit = [&](const Segment& s) {
+    if (!segment_reaches(s.x0, s.y0, s.element, s.x1, s.y1)) {
+      run_open = false;
+      return;
     }
-    // Start after a segment that is left out, so that no run wraps around a closed contour.
-    const std::size_t n = segments.size();
-    std::size_t first = 0;
-    while (segments[first].reaches) ++first;
-    bool open = false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const SegmentRef& s = segments[(first + k) % n];
-      if (!s.reaches) {
-        open = false;
-        continue;
-      }
-      if (!open) {
-        append_header(out.data, CAIRO_PATH_MOVE_TO, 2);
-        append_point(out.data, s.x0, s.y0);
-        open = true;
-      }
-      if (!s.points) {
-        append_header(out.data, CAIRO_PATH_LINE_TO, 2);
-        append_point(out.data, s.close_x, s.close_y);
-      } else if (s.type == CAIRO_PATH_LINE_TO) {
-        append_header(out.data, CAIRO_PATH_LINE_TO, 2);
-        out.data.push_back(s.points[0]);
+    if (!run_open) {
+      append_header(out.data, CAIRO_PATH_MOVE_TO, 2);
+      append_point(out.data, s.x0, s.y0);
+      run_open = true;
+    }
+    if (s.element) {
+      out.data.insert(out.data.end(), s.element, s.element + s.element->header.length);
+    } else {
+      append_header(out.data, CAIRO_PATH_LINE_TO, 2);
+      append_point(out.data, s.x1, s.y1);
+    }
+  };
+  std::vector<Segment> closed_segments;
+  for (std::size_t begin = 0; begin < data.size();) {
+    const std::size_t end = contour_end(begin);
+    run_open = false;
+    if (data[end - 1].header.type != CAIRO_PATH_CLOSE_PATH) {
+      for_each_segment(
+          data, begin, end,
+          [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
+            emit({x0, y0, element, x1, y1});
+          });
+    } else {
+      closed_segments.clear();
+      for_each_segment(
+          data, begin, end,
+          [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
+            closed_segments.push_back({x0, y0, element, x1, y1});
+          });
+      const auto gap = std::find_if(
+          closed_segments.begin(), closed_segments.end(),
+          [&](const Segment& s) { return !segment_reaches(s.x0, s.y0, s.element, s.x1, s.y1); });
+      if (gap == closed_segments.end()) {
+        // Every segment reaches: the contour stays as it is, its close and joins included.
+        out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(begin),
+                        data.begin() + static_cast<std::ptrdiff_t>(end));
       } else {
-        append_header(out.data, CAIRO_PATH_CURVE_TO, 4);
-        out.data.insert(out.data.end(), s.points, s.points + 3);
+        // Runs start after a gap, so that none wraps around the contour's start.
+        const std::size_t n = closed_segments.size();
+        const auto first = static_cast<std::size_t>(gap - closed_segments.begin());
+        for (std::size_t k = 1; k <= n; ++k) emit(closed_segments[(first + k) % n]);
       }
     }
+    begin = end;
   }
   return out;
 }

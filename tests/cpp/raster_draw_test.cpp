@@ -8,6 +8,7 @@
 #include "raster/draw_node.h"
 #include "raster/raster_image.h"
 #include "raster/raster_path.h"
+#include "raster/window_clip.h"
 #include "raster_test_support.h"
 
 namespace tarnwick::raster {
@@ -66,6 +67,28 @@ TEST(RasterPathConversion, FollowsTheBuilderRules) {
     EXPECT_EQ(describe(raster_path_from_elements(c.elements)), c.expected)
         << c.elements.size() << " elements";
   }
+}
+
+TEST(RasterStrokeCulling, KeepsRunsOfTheSegmentsNearTheArea) {
+  using E = PathElement;
+  const cairo_matrix_t identity{1, 0, 0, 1, 0, 0};
+  const DeviceWindow band{0, 40, 200, 60};
+  const auto cull = [&](const Path& path) {
+    const auto converted = raster_path_from_elements(path);
+    return describe(stroke_segments_reaching(*converted, identity, band, 2));
+  };
+  // A closed square: its top and bottom sides lie outside; the runs start after a gap, so the
+  // left side (the close) is not joined across the contour's start.
+  EXPECT_EQ(cull({E::move_to({0, 0}), E::line_to({100, 0}), E::line_to({100, 100}),
+                  E::line_to({0, 100}), E::close()}),
+            "M100,0 L100,100 M0,100 L0,0");
+  // Open: the segments far above are left out, the curve that dips into the band is kept.
+  EXPECT_EQ(cull({E::move_to({0, 0}), E::line_to({10, 0}), E::line_to({20, 0}),
+                  E::curve_to({30, 80}, {40, 80}, {50, 0}), E::line_to({60, 0})}),
+            "M20,0 C30,80 40,80 50,0");
+  // Within reach of the band: nothing to leave out; out of reach: nothing to keep.
+  EXPECT_EQ(cull({E::move_to({0, 38.5}), E::line_to({100, 38.5}), E::close()}), "none");
+  EXPECT_EQ(cull({E::move_to({0, 37.5}), E::line_to({100, 37.5}), E::close()}), "");
 }
 
 TEST(RasterStrokeConversion, DashArraysThatCannotBeDrawnGiveSolidStrokes) {

@@ -163,6 +163,8 @@ std::vector<SceneNode> rich_scene() {
   root.push_back(stroked(curve, stroke_spec({200, 30, 30, 200}, 4, LineCap::Square, LineJoin::Miter,
                                             std::vector<float>{12, 5, 2, 5})));
   root.push_back(filled(star, {20, 160, 40, 150}, FillRule::EvenOdd));
+  // A closed outline across many bands: each band strokes only the runs near it.
+  root.push_back(stroked(star, stroke_spec({90, 60, 10, 140}, 6, LineCap::Butt, LineJoin::Round)));
   root.push_back(group({group({filled(circle_path(200, 250, 70), {255, 127, 14, 255}),
                                filled(circle_path(260, 250, 70), {44, 160, 44, 255})},
                               {}, ClipPath{circle_path(230, 250, 80), FillRule::NonZero}, 0.6f)},
