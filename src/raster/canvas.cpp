@@ -33,6 +33,23 @@ DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, in
           static_cast<double>(oy) + height + kWindowMargin};
 }
 
+// The device bounding box of a user-space box: its four corners mapped.
+DeviceWindow mapped_box(double left, double top, double right, double bottom,
+                        const cairo_matrix_t& m) {
+  DeviceWindow out{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const double x : {left, right}) {
+    for (const double y : {top, bottom}) {
+      double dx = x, dy = y;
+      cairo_matrix_transform_point(&m, &dx, &dy);
+      out.left = std::min(out.left, dx);
+      out.right = std::max(out.right, dx);
+      out.top = std::min(out.top, dy);
+      out.bottom = std::max(out.bottom, dy);
+    }
+  }
+  return out;
+}
+
 bool within(const BoundsF& box, double margin, const DeviceWindow& w) {
   return box.left - margin >= w.left && box.right + margin <= w.right &&
          box.top - margin >= w.top && box.bottom + margin <= w.bottom;
@@ -148,17 +165,7 @@ void draw_transformed(Canvas& canvas, const PixelImage& image, const cairo_matri
   cairo_matrix_invert(&inv);
   const double w = image.width, h = image.height;
   // The raster's device box, in double precision, limits the pixels visited.
-  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  for (const double u : {0.0, w}) {
-    for (const double v : {0.0, h}) {
-      double x = u, y = v;
-      cairo_matrix_transform_point(&m, &x, &y);
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
+  const auto [left, top, right, bottom] = mapped_box(0, 0, w, h, m);
   const std::int64_t ox = canvas.origin_x(), oy = canvas.origin_y();
   const int x_begin =
       static_cast<int>(std::clamp<double>(std::floor(left) - ox, 0, canvas.width()));
@@ -277,19 +284,9 @@ std::optional<cairo_matrix_t> device_matrix(const Affine& t) {
 }
 
 BoundsF device_box(const BoundsF& box, const cairo_matrix_t& m) {
-  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  for (const double x : {double{box.left}, double{box.right}}) {
-    for (const double y : {double{box.top}, double{box.bottom}}) {
-      double dx = x, dy = y;
-      cairo_matrix_transform_point(&m, &dx, &dy);
-      left = std::min(left, dx);
-      right = std::max(right, dx);
-      top = std::min(top, dy);
-      bottom = std::max(bottom, dy);
-    }
-  }
-  return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-          static_cast<float>(bottom)};
+  const DeviceWindow mapped = mapped_box(box.left, box.top, box.right, box.bottom, m);
+  return {static_cast<float>(mapped.left), static_cast<float>(mapped.top),
+          static_cast<float>(mapped.right), static_cast<float>(mapped.bottom)};
 }
 
 double largest_stretch(const cairo_matrix_t& m) {
