@@ -1,6 +1,8 @@
 #include "raster/raster_image.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "common/huge_pages.h"
 #include "common/worker_pool.h"
