@@ -42,8 +42,14 @@ demo: test-deps build
 	mkdir -p $(OUT)
 	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) examples/demo.py $(OUT)
 
+# The release build runs every suite; a second build runs the C++ suites under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 test: test-deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
+	cmake --build $(BUILD)-sanitize -j $(JOBS) --target tarnwick_unit_tests
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --test-dir $(BUILD)-sanitize -R '^cpp[.]' --output-on-failure -j $(JOBS)
 
 bench: bench-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_BENCH=ON
@@ -51,4 +57,4 @@ bench: bench-deps
 	$(PYTHON) bench/run.py $(BUILD) $(FILTER)
 
 clean:
-	rm -rf $(BUILD) $(OUT)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(OUT)
