@@ -7,12 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "common/error.h"
+#include "common/allocation_limit.h"
 
 namespace tarnwick {
-
-// The module-wide limit on one request's buffers, the same as the raster and histogram limits.
-inline constexpr double kImageAllocationLimit = 4e9;
 
 // MemoryError "{what} would allocate {width} x {height} px ({GB} GB, limit 4 GB); reduce the
 // image size" when `bytes` (computed by the caller in 64-bit floats, which cannot overflow) is

@@ -22,16 +22,10 @@ Status check_grid(std::uint64_t count, std::uint64_t w, std::uint64_t h, std::st
 }
 
 Status check_allocation(std::string_view name, std::string_view size, double bytes) {
-  if (!(bytes > kAllocationLimitBytes)) return Ok{};
-  std::string message(name);
-  message += " would allocate ";
-  message += size;
-  message += " (";
-  append_fixed(message, bytes / 1e9, 1);
-  message += " GB, limit ";
-  append_shortest(message, kAllocationLimitBytes / 1e9);
-  message += " GB); reduce the resolution or the bin count";
-  return Error::memory(std::move(message));
+  if (auto error = allocation_limit_error(name, size, bytes, "reduce the resolution or the bin count")) {
+    return std::move(*error);
+  }
+  return Ok{};
 }
 
 }  // namespace tarnwick::plot

@@ -6,12 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/allocation_limit.h"
 #include "common/error.h"
 
 namespace tarnwick::plot {
-
-// What one call may allocate for its results, in bytes.
-inline constexpr double kAllocationLimitBytes = 4e9;
 
 // "{name}: grid shape {w}x{h} overflows".
 std::string grid_overflow_error(std::string_view name, std::uint64_t w, std::uint64_t h);

@@ -14,6 +14,7 @@
 #include "common/quoted_text.h"
 #include "py/binding/convert.h"
 #include "py/binding/function.h"
+#include "py/binding/results.h"
 #include "py/binding/ref.h"
 #include "py/registry.h"
 
@@ -54,18 +55,6 @@ PyObject* rgb_list(const Colours& colours) {
   if (!list) return nullptr;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     PyObject* item = rgb_tuple(colours[i]);
-    if (item == nullptr) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-  }
-  return list.release();
-}
-
-PyObject* str_list(const std::vector<std::string_view>& names) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(names.size())));
-  if (!list) return nullptr;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    PyObject* item =
-        PyUnicode_FromStringAndSize(names[i].data(), static_cast<Py_ssize_t>(names[i].size()));
     if (item == nullptr) return nullptr;
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
   }
@@ -150,12 +139,12 @@ PyObject* colormap_table_body(PyObject*, const Arguments& args) {
 }
 
 PyObject* list_colormaps_body(PyObject*, const Arguments& args) {
-  if (!args.present(0)) return str_list(color::colormap_names());
+  if (!args.present(0)) return str_list_result(color::colormap_names());
   const auto word = extract_str(args[0], "category");
   if (!word) return nullptr;
   const auto category = color::parse_colormap_category(*word);
-  if (!category) return str_list({});
-  return str_list(color::colormap_names(*category));
+  if (!category) return str_list_result(std::vector<std::string_view>{});
+  return str_list_result(color::colormap_names(*category));
 }
 
 PyObject* categorical_palette_body(PyObject*, const Arguments& args) {
@@ -166,7 +155,7 @@ PyObject* categorical_palette_body(PyObject*, const Arguments& args) {
   return rgb_list(*colours);
 }
 
-PyObject* list_palettes_body(PyObject*) { return str_list(color::palette_names()); }
+PyObject* list_palettes_body(PyObject*) { return str_list_result(color::palette_names()); }
 
 // ---- tables from stops, lookup tables, value mapping --------------------------------------
 

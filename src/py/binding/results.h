@@ -15,7 +15,9 @@ inline PyObject* str_result(std::string_view text) {
   return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-inline PyObject* str_list_result(const std::vector<std::string>& texts) {
+// A list of str from any sequence of strings or string views.
+template <class Texts>
+PyObject* str_list_result(const Texts& texts) {
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(texts.size())));
   if (!list) return nullptr;
   for (std::size_t i = 0; i < texts.size(); ++i) {
