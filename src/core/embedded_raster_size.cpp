@@ -34,15 +34,20 @@ PixelSize embedded_raster_size(PixelSize image, double width_pt, double height_p
   const double target_y = extent_y * used_dpi / 72;
   const double chosen_x = choose_axis(image.width, extent_x, target_x);
   const double chosen_y = choose_axis(image.height, extent_y, target_y);
-  if (image.width == 0 || image.height == 0 || !std::isfinite(chosen_x) || !(chosen_x > 0) ||
-      !std::isfinite(chosen_y) || !(chosen_y > 0)) {
+  return settle_raster_size(image, chosen_x, chosen_y, kEmbeddedPixelCap);
+}
+
+PixelSize settle_raster_size(PixelSize image, double target_width, double target_height,
+                             double pixel_cap) {
+  if (image.width == 0 || image.height == 0 || !std::isfinite(target_width) ||
+      !(target_width > 0) || !std::isfinite(target_height) || !(target_height > 0)) {
     return image;
   }
-  double x = rounded_at_least_one(chosen_x);
-  double y = rounded_at_least_one(chosen_y);
+  double x = rounded_at_least_one(target_width);
+  double y = rounded_at_least_one(target_height);
   const double product = x * y;
-  if (product > kEmbeddedPixelCap) {
-    const double scale = std::sqrt(kEmbeddedPixelCap / product);
+  if (product > pixel_cap) {
+    const double scale = std::sqrt(pixel_cap / product);
     x = rounded_at_least_one(x * scale);
     y = rounded_at_least_one(y * scale);
   }

@@ -23,4 +23,10 @@ inline constexpr double kEmbeddedPixelCap = 16'000'000;
 PixelSize embedded_raster_size(PixelSize image, double width_pt, double height_pt,
                                const Affine& ctm, double dpi);
 
+// The tail shared with the raster renderer's own size rule: `image` itself when it has no pixels
+// or a target is not positive and finite; else both targets rounded (halves away from zero, at
+// least 1) and, above `pixel_cap` pixels, scaled down together and rounded again.
+PixelSize settle_raster_size(PixelSize image, double target_width, double target_height,
+                             double pixel_cap);
+
 }  // namespace tarnwick

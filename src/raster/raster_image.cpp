@@ -22,13 +22,6 @@ double device_axis(std::uint32_t source, double extent) {
   return extent > src && extent / src > 8 ? src : extent;
 }
 
-double rounded_at_least_one(double v) { return std::max(std::round(v), 1.0); }
-
-std::uint32_t saturate_u32(double v) {
-  if (!(v > 0)) return 0;
-  return v >= 4294967295.0 ? 0xFFFF'FFFFu : static_cast<std::uint32_t>(v);
-}
-
 }  // namespace
 
 PixelSize device_image_size(const ImageNode& node, const Affine& t) {
@@ -36,17 +29,7 @@ PixelSize device_image_size(const ImageNode& node, const Affine& t) {
   const PixelSize own{node.image.width, node.image.height};
   const double tw = device_axis(own.width, std::hypot(t.a * wpt, t.b * wpt));
   const double th = device_axis(own.height, std::hypot(t.c * hpt, t.d * hpt));
-  if (own.width == 0 || own.height == 0 || !std::isfinite(tw) || !(tw > 0) || !std::isfinite(th) ||
-      !(th > 0)) {
-    return own;
-  }
-  double w = rounded_at_least_one(tw), h = rounded_at_least_one(th);
-  if (w * h > kDeviceImagePixelCap) {
-    const double k = std::sqrt(kDeviceImagePixelCap / (w * h));
-    w = rounded_at_least_one(w * k);
-    h = rounded_at_least_one(h * k);
-  }
-  return {saturate_u32(w), saturate_u32(h)};
+  return settle_raster_size(own, tw, th, kDeviceImagePixelCap);
 }
 
 std::optional<DeviceImage> resample_for_device(const ImageData& image, std::uint32_t width,
