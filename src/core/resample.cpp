@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/fault.h"
+#include "common/worker_pool.h"
 #include "core/axis_scale.h"
 #include "core/image_allocation.h"
 #include "core/image_nodes.h"
@@ -16,6 +17,20 @@ namespace tarnwick {
 namespace {
 
 constexpr float kInverse255 = 0.003921569f;
+
+// Runs body(line) for every line in [0, lines), in parallel blocks of lines sized so that each
+// job handles at least ~32K cells. Every output cell is computed the same way whichever job
+// computes it, so the result does not depend on the split.
+template <class Body>
+void for_each_line(std::size_t lines, std::size_t cells_per_line, Body&& body) {
+  constexpr std::size_t kCellsPerJob = std::size_t{1} << 15;
+  const std::size_t per_job = std::max<std::size_t>(1, kCellsPerJob / std::max<std::size_t>(cells_per_line, 1));
+  const std::size_t jobs = (lines + per_job - 1) / per_job;
+  pool::for_each_index(jobs, [&](std::size_t job) {
+    const std::size_t end = std::min(lines, (job + 1) * per_job);
+    for (std::size_t line = job * per_job; line < end; ++line) body(line);
+  });
+}
 
 // Truncation of a non-negative float to a byte, saturating at 255.
 std::uint8_t saturate_byte(float value) {
@@ -51,7 +66,7 @@ ImageData resample_colormapped(const ImageData& image, std::uint32_t tw, std::ui
 
   // (S, W) per intermediate cell: tw columns × sh rows.
   std::vector<std::array<float, 2>> rows(std::size_t{tw} * sh);
-  for (std::size_t y = 0; y < sh; ++y) {
+  for_each_line(sh, tw, [&](std::size_t y) {
     const float* source = values.data() + y * sw;
     for (std::size_t x = 0; x < tw; ++x) {
       float s = 0, w = 0;
@@ -64,11 +79,11 @@ ImageData resample_colormapped(const ImageData& image, std::uint32_t tw, std::ui
       }
       rows[y * tw + x] = {s, w};
     }
-  }
+  });
 
   std::vector<std::uint8_t> pixels(std::size_t{tw} * th * 4, 0);
   std::vector<float> grid(std::size_t{tw} * th, NAN);
-  for (std::size_t y = 0; y < th; ++y) {
+  for_each_line(th, tw, [&](std::size_t y) {
     for (std::size_t x = 0; x < tw; ++x) {
       float s = 0, w = 0;
       for (std::uint32_t k = vertical.offsets[y]; k < vertical.offsets[y + 1]; ++k) {
@@ -89,7 +104,7 @@ ImageData resample_colormapped(const ImageData& image, std::uint32_t tw, std::ui
       out[3] = saturate_byte(static_cast<float>(lut[entry + 3]) * w + 0.5f);
       grid[y * tw + x] = v;
     }
-  }
+  });
 
   ImageData result;
   result.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
@@ -109,7 +124,7 @@ template <class Cell>
 void box_pass(const ResampleWeights& weights, std::size_t lines, std::size_t along_out, Cell&& cell,
               std::vector<Premultiplied>& out, std::size_t out_stride_along,
               std::size_t out_stride_across) {
-  for (std::size_t line = 0; line < lines; ++line) {
+  for_each_line(lines, along_out, [&](std::size_t line) {
     for (std::size_t i = 0; i < along_out; ++i) {
       Premultiplied sum{0, 0, 0, 0};
       for (std::uint32_t k = weights.offsets[i]; k < weights.offsets[i + 1]; ++k) {
@@ -119,7 +134,7 @@ void box_pass(const ResampleWeights& weights, std::size_t lines, std::size_t alo
       }
       out[line * out_stride_across + i * out_stride_along] = sum;
     }
-  }
+  });
 }
 
 ImageData resample_rgba(const ImageData& image, std::uint32_t tw, std::uint32_t th) {
@@ -153,16 +168,18 @@ ImageData resample_rgba(const ImageData& image, std::uint32_t tw, std::uint32_t 
   }
 
   std::vector<std::uint8_t> pixels(result.size() * 4, 0);
-  for (std::size_t i = 0; i < result.size(); ++i) {
-    const auto [r, g, b, a] = result[i];
-    if (!(a > 0)) continue;
-    const float k = 255.0f / a;
-    std::uint8_t* out = pixels.data() + 4 * i;
-    out[0] = saturate_byte(std::max(r * k + 0.5f, 0.0f));
-    out[1] = saturate_byte(std::max(g * k + 0.5f, 0.0f));
-    out[2] = saturate_byte(std::max(b * k + 0.5f, 0.0f));
-    out[3] = saturate_byte(a + 0.5f);
-  }
+  for_each_line(th, tw, [&](std::size_t y) {
+    for (std::size_t i = y * tw; i < (y + 1) * tw; ++i) {
+      const auto [r, g, b, a] = result[i];
+      if (!(a > 0)) continue;
+      const float k = 255.0f / a;
+      std::uint8_t* out = pixels.data() + 4 * i;
+      out[0] = saturate_byte(std::max(r * k + 0.5f, 0.0f));
+      out[1] = saturate_byte(std::max(g * k + 0.5f, 0.0f));
+      out[2] = saturate_byte(std::max(b * k + 0.5f, 0.0f));
+      out[3] = saturate_byte(a + 0.5f);
+    }
+  });
   ImageData image_out;
   image_out.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
   image_out.width = tw;
