@@ -51,14 +51,7 @@ PyObject* float_triple(const Triple& t) { return Py_BuildValue("(ddd)", t[0], t[
 
 template <class Colours>
 PyObject* rgb_list(const Colours& colours) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(colours.size())));
-  if (!list) return nullptr;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    PyObject* item = rgb_tuple(colours[i]);
-    if (item == nullptr) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-  }
-  return list.release();
+  return list_result(colours, [](const Rgb8& c) { return rgb_tuple(c); });
 }
 
 // ---- colour-space conversions -------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "py/binding/borrow.h"
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
+#include "py/binding/results.h"
 #include "py/binding/type_object.h"
 
 namespace tarnwick::py {
@@ -144,17 +145,7 @@ PyGetSetDef g_axes_getters[] = {
 PyObject* layout_get_axes(PyObject* self, void*) {
   return read_field<LayoutObject>(self, [](const LayoutObject& o) -> PyObject* {
     const std::vector<AxesRects> axes = o.data.axes;
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(axes.size()));
-    if (list == nullptr) return nullptr;
-    for (std::size_t i = 0; i < axes.size(); ++i) {
-      PyObject* item = new_axes_layout_object(axes[i]);
-      if (item == nullptr) {
-        Py_DECREF(list);
-        return nullptr;
-      }
-      PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
-    }
-    return list;
+    return list_result(axes, [](const AxesRects& a) { return new_axes_layout_object(a); });
   });
 }
 

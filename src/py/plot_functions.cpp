@@ -18,6 +18,7 @@
 #include "plot/ticks.h"
 #include "py/binding/convert.h"
 #include "py/binding/function.h"
+#include "py/binding/results.h"
 #include "py/layout_objects.h"
 #include "py/registry.h"
 
@@ -27,22 +28,8 @@ namespace {
 
 // ---- results --------------------------------------------------------------------------------
 
-// A new list with make_item(item) for every item (null with the error set when one fails).
-template <class Items, class MakeItem>
-PyObject* build_list(const Items& items, MakeItem&& make_item) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
-  if (!list) return nullptr;
-  Py_ssize_t i = 0;
-  for (const auto& item : items) {
-    PyObject* made = make_item(item);
-    if (made == nullptr) return nullptr;
-    PyList_SET_ITEM(list.get(), i++, made);
-  }
-  return list.release();
-}
-
 PyObject* float_list(std::span<const double> values) {
-  return build_list(values, [](double v) { return PyFloat_FromDouble(v); });
+  return list_result(values, [](double v) { return PyFloat_FromDouble(v); });
 }
 
 PyObject* range_tuple(const plot::ValueRange& range) {
@@ -98,7 +85,7 @@ PyObject* nice_ticks_body(PyObject*, const Arguments& args) {
 
   auto ticks = plot::nice_ticks(*vmin, *vmax, *max_ticks);
   return result_or_error(ticks, [](const std::vector<plot::Tick>& items) {
-    return build_list(items, [](const plot::Tick& tick) {
+    return list_result(items, [](const plot::Tick& tick) {
       return Py_BuildValue("(ds#)", tick.value, tick.label.data(),
                            static_cast<Py_ssize_t>(tick.label.size()));
     });
@@ -336,7 +323,7 @@ PyObject* gaussian_kde_body(PyObject*, const Arguments& args) {
 // ---- contours -------------------------------------------------------------------------------
 
 PyObject* chain_tuple(const plot::ContourChain& chain) {
-  Ref points = Ref::steal(build_list(
+  Ref points = Ref::steal(list_result(
       chain.points, [](const plot::GridPoint& p) { return Py_BuildValue("(dd)", p.x, p.y); }));
   if (!points) return nullptr;
   return Py_BuildValue("(kOO)", static_cast<unsigned long>(chain.level_index),
@@ -368,7 +355,7 @@ PyObject* contour_lines_body(PyObject*, const Arguments& args) {
   auto chains = run_without_interpreter_lock(
       [&] { return plot::contour_lines(grid->values, grid->w, grid->h, *levels); });
   return result_or_error(chains, [](const std::vector<plot::ContourChain>& items) {
-    return build_list(items, chain_tuple);
+    return list_result(items, chain_tuple);
   });
 }
 

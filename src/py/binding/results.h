@@ -2,6 +2,7 @@
 // Python results built from native values. Each returns a new reference, or null with the
 // interpreter's error set.
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,17 +16,24 @@ inline PyObject* str_result(std::string_view text) {
   return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
+// A new list with make_item(item) for every item (null with the error set when one fails).
+template <class Items, class MakeItem>
+PyObject* list_result(const Items& items, MakeItem&& make_item) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+  if (!list) return nullptr;
+  Py_ssize_t i = 0;
+  for (const auto& item : items) {
+    PyObject* made = make_item(item);
+    if (made == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), i++, made);
+  }
+  return list.release();
+}
+
 // A list of str from any sequence of strings or string views.
 template <class Texts>
 PyObject* str_list_result(const Texts& texts) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(texts.size())));
-  if (!list) return nullptr;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    PyObject* item = str_result(texts[i]);
-    if (item == nullptr) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-  }
-  return list.release();
+  return list_result(texts, [](const auto& text) { return str_result(text); });
 }
 
 }  // namespace tarnwick::py
