@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "common/worker_pool.h"
-#include "raster/png_encode.h"
-#include "raster/png_file.h"
+#include "png/png_encode.h"
+#include "png/png_file.h"
 #include "raster/render_pixmap.h"
 
 namespace tarnwick::raster {

@@ -7,7 +7,7 @@
 #include "core/embedded_raster_size.h"
 #include "core/image_nodes.h"
 #include "core/resample.h"
-#include "raster/png_file.h"
+#include "png/png_file.h"
 
 namespace tarnwick::svg {
 

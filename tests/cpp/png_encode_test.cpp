@@ -1,4 +1,4 @@
-#include "raster/png_encode.h"
+#include "png/png_encode.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -34,8 +34,25 @@ NO_ARGUMENT_FUNCTIONS = {
 }
 
 
+# Names whose bodies are not built yet. Each is listed here by hand, so a function or method that
+# disappears from the module fails the tests below instead of being filtered out.
+NOT_YET_REGISTERED = {"scenes_to_gif", "scenes_to_apng"}
+SCENE_METHODS_NOT_YET_REGISTERED = {"add_math", "measure_math", "math_unknown_commands", "to_pdf"}
+
+
 def registered_functions():
-    return [name for name in FUNCTIONS if hasattr(core, name)]
+    return [name for name in FUNCTIONS if name not in NOT_YET_REGISTERED]
+
+
+def registered_scene_methods():
+    return [name for name in SCENE_METHODS if name not in SCENE_METHODS_NOT_YET_REGISTERED]
+
+
+def test_unregistered_names_are_really_absent():
+    for name in NOT_YET_REGISTERED:
+        assert not hasattr(core, name), name
+    for name in SCENE_METHODS_NOT_YET_REGISTERED:
+        assert not hasattr(core.Scene, name), name
 
 
 def test_all_lists_classes_then_functions_in_registration_order():
@@ -77,16 +94,14 @@ def test_class_docstrings():
 
 def test_scene_methods_keep_the_class_order():
     present = [name for name in vars(core.Scene) if name in SCENE_METHODS]
-    assert present == [name for name in SCENE_METHODS if name in present]
-    assert "begin_group" in present and "end_group" in present
+    assert present == registered_scene_methods()
 
 
 def callables():
     for name in registered_functions():
         yield name, getattr(core, name)
-    for name in SCENE_METHODS:
-        if hasattr(core.Scene, name):
-            yield "Scene." + name, getattr(core.Scene, name)
+    for name in registered_scene_methods():
+        yield "Scene." + name, getattr(core.Scene, name)
 
 
 @pytest.mark.parametrize("name,fn", list(callables()))

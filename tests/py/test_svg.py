@@ -230,7 +230,6 @@ def test_exports_are_deterministic_and_run_side_by_side():
 
 # ---- text from add_text -----------------------------------------------------------------------
 
-@pytest.mark.skipif(not hasattr(core.Scene, "add_text"), reason="text nodes are not built")
 def test_text_from_add_text_embeds_its_font_once_and_renders():
     import base64
     import re

@@ -1,10 +1,10 @@
-#include "raster/png_file.h"
+#include "png/png_file.h"
 
 #include <string>
 
 #include "common/fault.h"
 #include "common/huge_pages.h"
-#include "raster/png_encode.h"
+#include "png/png_encode.h"
 
 namespace tarnwick::png {
 
