@@ -1,0 +1,615 @@
+#include "pdf/document.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include "common/fault.h"
+#include "core/geometry.h"
+#include "pdf/icc_profile.h"
+#include "pdf/pdf_syntax.h"
+
+namespace tarnwick::pdf {
+
+// One content stream being drawn: the page's, a transparency group's or a form's, with the
+// transform its drawing is under. For the page and its groups the transform maps to default
+// user space; a form's starts at the identity of its own space.
+struct PdfDocument::Surface {
+  explicit Surface(ResourceTable& resources) : content(resources) {}
+
+  ContentStream content;
+  Affine ctm;
+  std::vector<Affine> saved_ctms;
+  bool in_page_space = true;
+  float group_opacity = 1;              // groups only
+  std::array<float, 4> group_bbox{};    // groups only, in the group's user space
+  std::size_t pushes_at_start = 0;
+  std::optional<std::array<double, 4>> drawn;  // forms: the bounds of what was drawn
+};
+
+namespace {
+
+// Where a stroke can reach beyond its path, per unit of line width.
+double stroke_reach(const Stroke& stroke) {
+  double reach = 0.5;
+  if (stroke.join == LineJoin::Miter) reach = std::max(reach, 0.5 * stroke.miter_limit);
+  if (stroke.cap == LineCap::Square) reach = std::max(reach, 0.5 * std::sqrt(2.0));
+  return reach;
+}
+
+// A dash array a reader accepts: entries that are not negative and not all zero. Anything else
+// is drawn solid, as the raster renderer draws it.
+bool dash_is_usable(const std::vector<float>& dash) {
+  double sum = 0;
+  for (const float v : dash) {
+    if (v < 0) return false;
+    sum += v;
+  }
+  return sum > 0;
+}
+
+bool stroke_is_finite(const Stroke& stroke) {
+  if (!std::isfinite(stroke.width) || !std::isfinite(stroke.opacity) ||
+      !std::isfinite(stroke.miter_limit) || !std::isfinite(stroke.dash_offset)) {
+    return false;
+  }
+  if (stroke.dash) {
+    for (const float v : *stroke.dash) {
+      if (!std::isfinite(v)) return false;
+    }
+  }
+  return true;
+}
+
+float clamp_unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// Widens a form's drawn bounds by the path's control-point bounds grown by `reach`.
+void note_drawn(std::optional<std::array<double, 4>>& drawn, const Affine& ctm, const PdfPath& path,
+                double reach) {
+  const auto box = path.bounds();
+  if (!box) return;
+  std::array<double, 4> bounds = drawn.value_or(std::array<double, 4>{INFINITY, INFINITY, -INFINITY, -INFINITY});
+  for (const double x : {(*box)[0] - reach, (*box)[2] + reach}) {
+    for (const double y : {(*box)[1] - reach, (*box)[3] + reach}) {
+      const Point p = ctm.apply({x, y});
+      bounds = {std::min(bounds[0], p.x), std::min(bounds[1], p.y), std::max(bounds[2], p.x),
+                std::max(bounds[3], p.y)};
+    }
+  }
+  drawn = bounds;
+}
+
+Affine to_affine(const Transform& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+// The largest magnitude a box coordinate is given: far beyond any page, still a plain number.
+constexpr double kBoxLimit = 1e30;
+
+float box_coordinate(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<float>(std::clamp(v, -kBoxLimit, kBoxLimit));
+}
+
+void append_box(std::string& out, const std::array<float, 4>& box) {
+  out += '[';
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i > 0) out += ' ';
+    append_number(out, box[i]);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+bool page_side_fits(float side) { return side > 0 && side < FLT_MAX; }
+
+PdfDocument::PdfDocument(DocumentSettings settings) : settings_(settings), file_("1.7") {
+  catalog_ = file_.allocate();
+  pages_ = file_.allocate();
+  resources_id_ = file_.allocate();
+  color_space_ = file_.allocate();
+}
+
+PdfDocument::~PdfDocument() = default;
+
+void PdfDocument::start_page(float width, float height) {
+  if (page_size_) raise_fault("a PDF document holds one page");
+  if (!page_side_fits(width) || !page_side_fits(height)) raise_fault("PDF page size out of range");
+  page_size_ = {width, height};
+  page_ = file_.allocate();
+  page_content_ = file_.allocate();
+  surfaces_.push_back(std::make_unique<Surface>(resources_));
+  Surface& page = surface();
+  // The drawing surface is y-down with its origin at the top-left corner.
+  const Transform flip{1, 0, 0, -1, 0, height};
+  page.content.concat(flip);
+  page.ctm = to_affine(flip);
+}
+
+ContentId PdfDocument::start_tagged_content(std::string_view tag) {
+  if (surfaces_.size() != 1) raise_fault("tagged content starts on the page");
+  const ContentId id{next_mcid_++};
+  surface().content.begin_marked_content(tag, id.mcid);
+  return id;
+}
+
+void PdfDocument::end_tagged_content() { surface().content.end_marked_content(); }
+
+void PdfDocument::set_fill(std::optional<Fill> fill) { fill_ = std::move(fill); }
+
+void PdfDocument::set_stroke(std::optional<Stroke> stroke) { stroke_ = std::move(stroke); }
+
+void PdfDocument::draw_path(const PdfPath& path) {
+  if (drawing_suppressed() || !path.has_segments() || !path.is_finite()) return;
+  if (fill_ && !std::isfinite(fill_->opacity)) return;
+  if (stroke_ && !stroke_is_finite(*stroke_)) return;
+
+  std::optional<Fill> fill = fill_;
+  if (fill) fill->opacity = clamp_unit(fill->opacity);
+  std::optional<Stroke> stroke;
+  // A line of no width draws nothing, as in the raster renderer.
+  if (stroke_ && stroke_->width > 0) {
+    stroke = stroke_;
+    stroke->opacity = clamp_unit(stroke->opacity);
+    if (stroke->dash && !dash_is_usable(*stroke->dash)) stroke->dash.reset();
+  }
+  if (!fill && !stroke) return;
+
+  Surface& s = surface();
+  // Forms record what they draw so that their bounding box holds it.
+  if (!s.in_page_space) {
+    note_drawn(s.drawn, s.ctm, path, stroke ? stroke_reach(*stroke) * stroke->width : 0.0);
+  }
+
+  ContentStream& out = s.content;
+  if (fill && stroke && stroke->opacity < 1) {
+    // Filling and stroking in one operator would let the stroke knock the fill out beneath
+    // it; a translucent stroke is painted over the fill instead.
+    out.set_paint(&*fill, nullptr);
+    out.append_path(path);
+    out.fill(fill->rule);
+    out.set_paint(nullptr, &*stroke);
+    out.append_path(path);
+    out.stroke();
+    return;
+  }
+  out.set_paint(fill ? &*fill : nullptr, stroke ? &*stroke : nullptr);
+  out.append_path(path);
+  if (fill && stroke) {
+    out.fill_and_stroke(fill->rule);
+  } else if (fill) {
+    out.fill(fill->rule);
+  } else {
+    out.stroke();
+  }
+}
+
+void PdfDocument::push_transform(const Transform& m) {
+  if (drawing_suppressed()) {
+    pushes_.push_back(PushKind::Nothing);
+    return;
+  }
+  if (!m.is_finite()) {
+    // Nothing drawn under a transform a reader cannot apply reaches the page.
+    ++suppressed_;
+    pushes_.push_back(PushKind::Suppress);
+    return;
+  }
+  Surface& s = surface();
+  s.content.save();
+  s.content.concat(m);
+  s.saved_ctms.push_back(s.ctm);
+  s.ctm = s.ctm.then_after(to_affine(m));
+  pushes_.push_back(PushKind::Save);
+}
+
+void PdfDocument::push_clip_path(const PdfPath& path, FillRule rule) {
+  // A path that cannot be written leaves the content unclipped (an empty clip would hide it).
+  if (drawing_suppressed() || !path.has_segments() || !path.is_finite()) {
+    pushes_.push_back(PushKind::Nothing);
+    return;
+  }
+  Surface& s = surface();
+  s.content.save();
+  s.content.append_path(path);
+  s.content.clip(rule);
+  s.saved_ctms.push_back(s.ctm);
+  pushes_.push_back(PushKind::Save);
+}
+
+void PdfDocument::push_opacity(float opacity) {
+  if (drawing_suppressed() || !(opacity < 1)) {
+    pushes_.push_back(PushKind::Nothing);
+    return;
+  }
+  const std::array<float, 4> bbox = page_box_in_user_space();
+  push_surface(true);
+  Surface& group = surface();
+  group.group_opacity = std::max(opacity, 0.0f);
+  group.group_bbox = bbox;
+  pushes_.push_back(PushKind::Group);
+}
+
+void PdfDocument::pop() {
+  if (pushes_.empty()) raise_fault("PDF pop without a push");
+  const PushKind kind = pushes_.back();
+  pushes_.pop_back();
+  switch (kind) {
+    case PushKind::Nothing:
+      return;
+    case PushKind::Suppress:
+      --suppressed_;
+      return;
+    case PushKind::Save: {
+      Surface& s = surface();
+      s.content.restore();
+      s.ctm = s.saved_ctms.back();
+      s.saved_ctms.pop_back();
+      return;
+    }
+    case PushKind::Group: {
+      const float opacity = surface().group_opacity;
+      const std::array<float, 4> bbox = surface().group_bbox;
+      std::string group = "/Group << /Type /Group /S /Transparency /I true /CS ";
+      append_reference(group, color_space_);
+      group += " >>";
+      const ObjectId form = finish_form_surface(group, bbox);
+      const std::string name = resources_.add_xobject(form);
+      ContentStream& out = surface().content;
+      out.save();
+      out.set_alphas(opacity, opacity);
+      out.draw_xobject(name);
+      out.restore();
+      return;
+    }
+  }
+}
+
+void PdfDocument::push_surface(bool group) {
+  const Surface* parent = surfaces_.empty() ? nullptr : surfaces_.back().get();
+  auto next = std::make_unique<Surface>(resources_);
+  next->pushes_at_start = pushes_.size() + (group ? 1 : 0);
+  if (group && parent) {
+    next->ctm = parent->ctm;
+    next->in_page_space = parent->in_page_space;
+  } else {
+    next->in_page_space = false;
+  }
+  surfaces_.push_back(std::move(next));
+}
+
+ObjectId PdfDocument::finish_form_surface(const std::string& extra_entries,
+                                          std::array<float, 4> bbox) {
+  std::unique_ptr<Surface> finished = std::move(surfaces_.back());
+  surfaces_.pop_back();
+  const ObjectId id = file_.allocate();
+  std::string entries = "/Type /XObject /Subtype /Form /BBox ";
+  append_box(entries, bbox);
+  entries += " /Resources ";
+  append_reference(entries, resources_id_);
+  if (!extra_entries.empty()) {
+    entries += ' ';
+    entries += extra_entries;
+  }
+  file_.write_stream(id, entries, finished->content.text(), settings_.compress_streams);
+  return id;
+}
+
+std::array<float, 4> PdfDocument::page_box_in_user_space() const {
+  const Surface& s = *surfaces_.back();
+  constexpr std::array<float, 4> kUnbounded{-1e30f, -1e30f, 1e30f, 1e30f};
+  if (!s.in_page_space || !page_size_) return kUnbounded;
+  const Affine& m = s.ctm;
+  const double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || det == 0) return {0, 0, 0, 0};
+  // The inverse transform carries the page's corners into the current user space.
+  const Affine inverse{m.d / det, -m.b / det, -m.c / det, m.a / det,
+                       (m.c * m.f - m.d * m.e) / det, (m.b * m.e - m.a * m.f) / det};
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const double x : {0.0, static_cast<double>(page_size_->first)}) {
+    for (const double y : {0.0, static_cast<double>(page_size_->second)}) {
+      const Point p = inverse.apply({x, y});
+      left = std::min(left, p.x), right = std::max(right, p.x);
+      top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+  }
+  return {box_coordinate(std::floor(left)), box_coordinate(std::floor(top)),
+          box_coordinate(std::ceil(right)), box_coordinate(std::ceil(bottom))};
+}
+
+std::optional<FontHandle> PdfDocument::create_font(SharedBytes bytes, std::uint32_t face_index) {
+  auto program = FontProgram::open(std::move(bytes), face_index);
+  if (!program) return std::nullopt;
+  const bool embeds = program->format() != OutlineFormat::Other;
+  const ObjectId object = embeds ? file_.allocate() : ObjectId{};
+  fonts_.emplace_back(std::move(*program), object);
+  font_names_.push_back(embeds ? std::optional(resources_.add_font(object)) : std::nullopt);
+  return FontHandle{fonts_.size() - 1};
+}
+
+namespace {
+
+bool records_are_finite(std::span<const GlyphRecord> glyphs) {
+  return std::all_of(glyphs.begin(), glyphs.end(), [](const GlyphRecord& g) {
+    return std::isfinite(g.x_advance) && std::isfinite(g.x_offset) && std::isfinite(g.y_offset);
+  });
+}
+
+std::string_view glyph_text(std::string_view text, const GlyphRecord& glyph) {
+  const std::size_t start = std::min(glyph.text_start, text.size());
+  const std::size_t end = std::clamp(glyph.text_end, start, text.size());
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
+                              std::span<const GlyphRecord> glyphs, std::string_view text) {
+  if (drawing_suppressed() || !fill_ || glyphs.empty()) return;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size) || size == 0 ||
+      !std::isfinite(fill_->opacity) || !records_are_finite(glyphs)) {
+    return;
+  }
+  EmbeddedFont& font = fonts_.at(handle.index);
+  if (!font.embeds_glyphs()) {
+    draw_glyph_outlines(x, y, font.program(), size, glyphs);
+    return;
+  }
+  Fill fill = *fill_;
+  fill.opacity = clamp_unit(fill.opacity);
+  ContentStream& out = surface().content;
+  out.set_paint(&fill, nullptr);
+  out.begin_text();
+  out.set_font(*font_names_[handle.index], size);
+  // Text space is y-up; the surface is y-down, so the text matrix turns it back.
+  out.set_text_matrix({1, 0, 0, -1, x, y});
+
+  // Glyphs are shown in TJ arrays: the reader advances by each glyph's width, and a number
+  // between glyphs moves the pen to where the run places the next one. A change of vertical
+  // offset closes the array and sets the text rise.
+  TextBuffer& ops = out.raw();
+  double reader_pen = 0;  // where the reader's pen stands, in ems
+  double run_pen = 0;     // the run's own pen (sum of the advances so far), in ems
+  bool array_open = false, hex_open = false;
+  std::optional<float> rise;
+  for (const GlyphRecord& glyph : glyphs) {
+    if (glyph.glyph_id > 0xFFFF) continue;
+    const auto id = static_cast<std::uint16_t>(glyph.glyph_id);
+    const float width = font.use_glyph(id, glyph_text(text, glyph));
+    const float glyph_rise = glyph.y_offset * size;
+    if (!array_open || rise != glyph_rise) {
+      if (hex_open) ops += '>';
+      if (array_open) ops += "] TJ\n";
+      out.set_rise(glyph_rise);
+      rise = glyph_rise;
+      ops += '[';
+      array_open = true;
+      hex_open = false;
+    }
+    const double target = run_pen + glyph.x_offset;
+    // TJ numbers are in thousandths of an em and move the pen back; three decimals are far
+    // below anything visible, and the reader's pen follows exactly what is written.
+    const auto adjustment = static_cast<float>(std::round((reader_pen - target) * 1e6) / 1e3);
+    if (adjustment != 0) {
+      if (hex_open) ops += "> ";
+      append_number(ops, adjustment);
+      ops += ' ';
+      hex_open = false;
+      reader_pen -= static_cast<double>(adjustment) / 1000.0;
+    }
+    if (!hex_open) ops += '<';
+    hex_open = true;
+    append_hex16(ops, id);
+    reader_pen += static_cast<double>(width) / 1000.0;
+    run_pen += glyph.x_advance;
+  }
+  if (hex_open) ops += '>';
+  if (array_open) ops += "] TJ\n";
+  out.end_text();
+}
+
+void PdfDocument::draw_glyph_outlines(float x, float y, const FontProgram& program, float size,
+                                      std::span<const GlyphRecord> glyphs) {
+  PdfPath path;
+  double pen = 0;
+  for (const GlyphRecord& glyph : glyphs) {
+    const auto gx = static_cast<float>(x + (pen + glyph.x_offset) * size);
+    const float gy = y - glyph.y_offset * size;
+    program.append_outline(path, glyph.glyph_id, size, gx, gy);
+    pen += glyph.x_advance;
+  }
+  const std::optional<Stroke> stroke = std::exchange(stroke_, std::nullopt);
+  const FillRule rule = fill_->rule;
+  fill_->rule = FillRule::NonZero;
+  draw_path(path);
+  fill_->rule = rule;
+  stroke_ = stroke;
+}
+
+std::optional<ImageHandle> PdfDocument::create_image(std::span<const std::uint8_t> rgba,
+                                                     std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (pixels == 0 || rgba.size() / 4 != pixels || rgba.size() % 4 != 0) return std::nullopt;
+  std::vector<std::uint8_t> rgb(pixels * 3), alpha(pixels);
+  bool opaque = true;
+  for (std::uint64_t i = 0; i < pixels; ++i) {
+    rgb[3 * i] = rgba[4 * i];
+    rgb[3 * i + 1] = rgba[4 * i + 1];
+    rgb[3 * i + 2] = rgba[4 * i + 2];
+    alpha[i] = rgba[4 * i + 3];
+    opaque = opaque && alpha[i] == 255;
+  }
+  std::string size_entries = "/Width ";
+  append_integer(size_entries, width);
+  size_entries += " /Height ";
+  append_integer(size_entries, height);
+  size_entries += " /BitsPerComponent 8";
+
+  const ObjectId image = file_.allocate();
+  std::string entries = "/Type /XObject /Subtype /Image " + size_entries + " /ColorSpace ";
+  append_reference(entries, color_space_);
+  if (!opaque) {
+    const ObjectId mask = file_.allocate();
+    file_.write_stream(mask,
+                       "/Type /XObject /Subtype /Image " + size_entries + " /ColorSpace /DeviceGray",
+                       alpha, settings_.compress_streams);
+    entries += " /SMask ";
+    append_reference(entries, mask);
+  }
+  file_.write_stream(image, entries, rgb, settings_.compress_streams);
+  image_names_.push_back(resources_.add_xobject(image));
+  return ImageHandle{image_names_.size() - 1};
+}
+
+void PdfDocument::draw_image(ImageHandle image, float width, float height) {
+  if (drawing_suppressed()) return;
+  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+  ContentStream& out = surface().content;
+  out.save();
+  // The image's unit square, first row at the top of the y-down surface.
+  out.concat({width, 0, 0, -height, 0, height});
+  out.draw_xobject(image_names_.at(image.index));
+  out.restore();
+}
+
+void PdfDocument::begin_form() { push_surface(false); }
+
+FormHandle PdfDocument::end_form() {
+  const Surface& form = surface();
+  if (surfaces_.size() < 2 || form.pushes_at_start != pushes_.size()) {
+    raise_fault("PDF form ended with pushes still open");
+  }
+  std::array<float, 4> bbox{0, 0, 0, 0};
+  if (form.drawn) {
+    const auto& d = *form.drawn;
+    bbox = {box_coordinate(std::floor(d[0]) - 1), box_coordinate(std::floor(d[1]) - 1),
+            box_coordinate(std::ceil(d[2]) + 1), box_coordinate(std::ceil(d[3]) + 1)};
+  }
+  const ObjectId id = finish_form_surface("", bbox);
+  form_names_.push_back(resources_.add_xobject(id));
+  return FormHandle{form_names_.size() - 1};
+}
+
+void PdfDocument::draw_form(FormHandle form) {
+  if (drawing_suppressed()) return;
+  surface().content.draw_xobject(form_names_.at(form.index));
+}
+
+void PdfDocument::finish_page() {
+  if (!page_size_ || surfaces_.size() != 1 || !pushes_.empty()) {
+    raise_fault("PDF page finished with pushes or forms still open");
+  }
+  file_.write_stream(*page_content_, "", surface().content.text(), settings_.compress_streams);
+  surfaces_.clear();
+}
+
+void PdfDocument::set_tag_tree(std::string_view alt, ContentId content) {
+  tag_tree_ = {std::string(alt), content};
+}
+
+void PdfDocument::set_metadata(DocumentMetadata metadata) { metadata_ = std::move(metadata); }
+
+Status PdfDocument::write_document_objects() {
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    if (!fonts_[i].embeds_glyphs()) continue;
+    if (Status written = fonts_[i].write(file_, i, settings_.compress_streams); !written) {
+      return written;
+    }
+  }
+
+  const ObjectId profile = file_.allocate();
+  file_.write_stream(profile, "/N 3 /Alternate /DeviceRGB", srgb_icc_profile(),
+                     settings_.compress_streams);
+  std::string color_space = "[/ICCBased ";
+  append_reference(color_space, profile);
+  color_space += ']';
+  file_.write_object(color_space_, color_space);
+  file_.write_object(resources_id_, resources_.dictionary(color_space_));
+
+  std::optional<ObjectId> struct_root;
+  if (tag_tree_ && page_size_) {
+    struct_root = file_.allocate();
+    const ObjectId figure = file_.allocate(), parent_tree = file_.allocate();
+    std::string root = "<< /Type /StructTreeRoot /K ";
+    append_reference(root, figure);
+    root += " /ParentTree ";
+    append_reference(root, parent_tree);
+    root += " /ParentTreeNextKey 1 >>";
+    file_.write_object(*struct_root, root);
+    std::string element = "<< /Type /StructElem /S /Figure /P ";
+    append_reference(element, *struct_root);
+    element += " /Pg ";
+    append_reference(element, page_);
+    element += " /K ";
+    append_integer(element, tag_tree_->second.mcid);
+    element += " /Alt ";
+    append_text_string(element, tag_tree_->first);
+    element += " >>";
+    file_.write_object(figure, element);
+    std::string nums = "<< /Nums [0 [";
+    append_reference(nums, figure);
+    nums += "]] >>";
+    file_.write_object(parent_tree, nums);
+  }
+
+  std::string pages = "<< /Type /Pages /Kids [";
+  if (page_size_) {
+    append_reference(pages, page_);
+    std::string page = "<< /Type /Page /Parent ";
+    append_reference(page, pages_);
+    page += " /MediaBox [0 0 ";
+    append_number(page, page_size_->first);
+    page += ' ';
+    append_number(page, page_size_->second);
+    page += "] /Resources ";
+    append_reference(page, resources_id_);
+    page += " /Contents ";
+    append_reference(page, *page_content_);
+    if (struct_root) page += " /StructParents 0";
+    page += " >>";
+    file_.write_object(page_, page);
+  }
+  pages += page_size_ ? "] /Count 1 >>" : "] /Count 0 >>";
+  file_.write_object(pages_, pages);
+
+  const ObjectId xmp = file_.allocate();
+  // The packet stays uncompressed so that tools that do not parse PDF can still find it.
+  file_.write_stream(xmp, "/Type /Metadata /Subtype /XML", xmp_packet(metadata_), false);
+
+  std::string catalog = "<< /Type /Catalog /Pages ";
+  append_reference(catalog, pages_);
+  catalog += " /Metadata ";
+  append_reference(catalog, xmp);
+  if (metadata_) {
+    catalog += " /Lang ";
+    append_text_string(catalog, metadata_->language);
+    if (metadata_->title) catalog += " /ViewerPreferences << /DisplayDocTitle true >>";
+  }
+  if (struct_root) {
+    catalog += " /MarkInfo << /Marked true >> /StructTreeRoot ";
+    append_reference(catalog, *struct_root);
+  }
+  catalog += " >>";
+  file_.write_object(catalog_, catalog);
+  return Ok{};
+}
+
+Result<std::vector<std::uint8_t>> PdfDocument::finish() {
+  if (!surfaces_.empty()) raise_fault("PDF document finished with its page still open");
+  if (Status written = write_document_objects(); !written) return std::move(written).error();
+  std::optional<ObjectId> info;
+  if (metadata_) {
+    info = file_.allocate();
+    std::string dictionary = "<< /Producer ";
+    append_text_string(dictionary, metadata_->producer);
+    if (metadata_->title) {
+      dictionary += " /Title ";
+      append_text_string(dictionary, *metadata_->title);
+    }
+    dictionary += " >>";
+    file_.write_object(*info, dictionary);
+  }
+  return file_.finish(catalog_, info);
+}
+
+}  // namespace tarnwick::pdf

@@ -1,0 +1,71 @@
+#pragma once
+// A font face as the PDF writer embeds it: the shared bytes it came from, HarfBuzz's view of
+// them, and what the font dictionaries need (outline format, advances, descriptor metrics,
+// PostScript name, outlines for faces that cannot be embedded).
+
+#include <hb.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/payload.h"
+#include "pdf/pdf_path.h"
+
+namespace tarnwick::pdf {
+
+template <class T, void (*Destroy)(T*)>
+struct HbDeleter {
+  void operator()(T* object) const { Destroy(object); }
+};
+using HbBlob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
+using HbFace = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
+using HbFont = std::unique_ptr<hb_font_t, HbDeleter<hb_font_t, hb_font_destroy>>;
+
+// How the face's glyphs are embedded: TrueType outlines as a CIDFontType2 font, CFF outlines
+// as a CIDFontType0C font; anything else (CFF2, bitmap or colour-only faces) is drawn as paths.
+enum class OutlineFormat { TrueType, Cff, Other };
+
+// The font descriptor's values, in thousandths of an em.
+struct DescriptorMetrics {
+  std::array<float, 4> bbox{};  // xMin, yMin, xMax, yMax
+  float ascent = 0;
+  float descent = 0;
+  float cap_height = 0;
+  float italic_angle = 0;  // degrees, counter-clockwise from vertical
+};
+
+class FontProgram {
+ public:
+  // Nothing when the bytes do not hold a face at that index.
+  static std::optional<FontProgram> open(SharedBytes bytes, std::uint32_t face_index);
+
+  OutlineFormat format() const { return format_; }
+  std::uint16_t units_per_em() const { return units_per_em_; }
+  hb_face_t* face() const { return face_.get(); }
+
+  // The horizontal advance in thousandths of an em (0 for a glyph the face lacks).
+  float width_1000(std::uint32_t glyph) const;
+  DescriptorMetrics descriptor_metrics() const;
+  // The PostScript name from the name table, reduced to the characters a PDF name may hold
+  // without escapes; "Font" when there is none.
+  std::string postscript_name() const;
+
+  // Appends the glyph's outline scaled to `size` points per em with its origin at (x, y) on a
+  // y-down surface.
+  void append_outline(PdfPath& path, std::uint32_t glyph, float size, float x, float y) const;
+
+ private:
+  FontProgram() = default;
+
+  SharedBytes bytes_;  // keeps the blob's memory alive
+  HbBlob blob_;
+  HbFace face_;
+  HbFont font_;
+  OutlineFormat format_ = OutlineFormat::Other;
+  std::uint16_t units_per_em_ = 1000;
+};
+
+}  // namespace tarnwick::pdf

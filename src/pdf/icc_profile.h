@@ -1,0 +1,13 @@
+#pragma once
+// The sRGB ICC profile every colour and image of a document is written in. It comes from
+// LittleCMS, made once per process.
+
+#include <cstdint>
+#include <span>
+
+namespace tarnwick::pdf {
+
+// The profile's bytes, valid for the life of the process.
+std::span<const std::uint8_t> srgb_icc_profile();
+
+}  // namespace tarnwick::pdf

@@ -1,0 +1,172 @@
+#include "pdf/object_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "common/fault.h"
+#include "pdf/pdf_syntax.h"
+
+namespace tarnwick::pdf {
+
+namespace {
+
+// Content streams are long runs of similar numbers: the fastest level costs half the time of
+// level 4 on a large scatter for a file 7% larger, and a quarter of level 6's for 13%.
+constexpr int kDeflateLevel = 1;
+
+// A 128-bit fingerprint of the file body for the trailer's ID: two 64-bit FNV-1a hashes with
+// different offsets. Identical documents get identical IDs.
+std::string file_identifier(std::span<const std::uint8_t> body) {
+  std::uint64_t h1 = 0xcbf29ce484222325ULL, h2 = 0x84222325cbf29ce4ULL;
+  for (const std::uint8_t byte : body) {
+    h1 = (h1 ^ byte) * 0x100000001b3ULL;
+    h2 = (h2 ^ byte) * 0x100000001b3ULL + 1;
+  }
+  std::string hex;
+  for (const std::uint64_t h : {h1, h2}) {
+    for (int shift = 48; shift >= 0; shift -= 16) {
+      append_hex16(hex, static_cast<std::uint16_t>(h >> shift));
+    }
+  }
+  return hex;
+}
+
+}  // namespace
+
+void append_reference(std::string& out, ObjectId id) {
+  append_integer(out, id.number);
+  out += " 0 R";
+}
+
+void deflate_into(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
+  z_stream stream{};
+  if (deflateInit(&stream, kDeflateLevel) != Z_OK) raise_fault("deflateInit failed");
+  // zlib counts in 32-bit units: the input passes in pieces that fit, the output grows in steps.
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  const std::size_t step = std::clamp<std::size_t>(bytes.size() / 4, std::size_t{1} << 12, kPiece);
+  const std::size_t start = out.size();
+  std::size_t consumed = 0;
+  int status = Z_OK;
+  do {
+    if (stream.avail_in == 0 && consumed < bytes.size()) {
+      const std::size_t piece = std::min(kPiece, bytes.size() - consumed);
+      stream.next_in = const_cast<Bytef*>(bytes.data() + consumed);
+      stream.avail_in = static_cast<uInt>(piece);
+      consumed += piece;
+    }
+    const std::size_t written = start + stream.total_out;
+    if (written == out.size()) out.resize(out.size() + step);
+    stream.next_out = out.data() + written;
+    stream.avail_out = static_cast<uInt>(out.size() - written);
+    status = deflate(&stream, consumed == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      deflateEnd(&stream);
+      raise_fault("deflate failed");
+    }
+  } while (status != Z_STREAM_END);
+  out.resize(start + stream.total_out);
+  deflateEnd(&stream);
+}
+
+ObjectWriter::ObjectWriter(std::string_view version) {
+  append("%PDF-");
+  append(version);
+  // A comment of high bytes marks the file as binary for transfer programs.
+  append("\n%\xE2\xE3\xCF\xD3\n");
+}
+
+ObjectId ObjectWriter::allocate() {
+  offsets_.push_back(0);
+  return {static_cast<std::uint32_t>(offsets_.size())};
+}
+
+void ObjectWriter::begin_object(ObjectId id) {
+  if (id.number == 0 || id.number > offsets_.size()) raise_fault("unknown PDF object number");
+  if (offsets_[id.number - 1] != 0) raise_fault("PDF object written twice");
+  offsets_[id.number - 1] = out_.size();
+  std::string head;
+  append_integer(head, id.number);
+  head += " 0 obj\n";
+  append(head);
+}
+
+void ObjectWriter::write_object(ObjectId id, std::string_view body) {
+  begin_object(id);
+  append(body);
+  append("\nendobj\n");
+}
+
+void ObjectWriter::write_stream(ObjectId id, std::string_view entries,
+                                std::span<const std::uint8_t> data, bool compress) {
+  begin_object(id);
+  // The compressed length is known only once the data is written: its place is held by blanks,
+  // which are whitespace to a reader wherever the digits end.
+  constexpr std::size_t kLengthField = 20;
+  append("<< /Length ");
+  const std::size_t length_at = out_.size();
+  append(std::string(kLengthField, ' '));
+  if (compress) append(" /Filter /FlateDecode");
+  if (!entries.empty()) {
+    append(" ");
+    append(entries);
+  }
+  append(" >>\nstream\n");
+  const std::size_t data_at = out_.size();
+  if (compress) {
+    deflate_into(out_, data);
+  } else {
+    append(data);
+  }
+  std::string length;
+  append_integer(length, out_.size() - data_at);
+  std::memcpy(out_.data() + length_at, length.data(), length.size());
+  append("\nendstream\nendobj\n");
+}
+
+Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root, std::optional<ObjectId> info) {
+  for (std::size_t i = 0; i < offsets_.size(); ++i) {
+    if (offsets_[i] == 0) {
+      return Error::value("object " + std::to_string(i + 1) + " was allocated but never written");
+    }
+  }
+  const std::string id = file_identifier(out_);
+  const std::uint64_t xref_offset = out_.size();
+  std::string table = "xref\n0 ";
+  append_integer(table, offsets_.size() + 1);
+  // Every entry is exactly 20 bytes: ten digits, space, five digits, space, type, space, LF.
+  table += "\n0000000000 65535 f \n";
+  char entry[21];
+  for (const std::uint64_t offset : offsets_) {
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+    table.append(entry, 20);
+  }
+  table += "trailer\n<< /Size ";
+  append_integer(table, offsets_.size() + 1);
+  table += " /Root ";
+  append_reference(table, root);
+  if (info) {
+    table += " /Info ";
+    append_reference(table, *info);
+  }
+  table += " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n";
+  append_integer(table, xref_offset);
+  table += "\n%%EOF\n";
+  append(table);
+  return std::move(out_);
+}
+
+void ObjectWriter::append(std::string_view text) {
+  append(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void ObjectWriter::append(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const std::size_t at = out_.size();
+  out_.resize(at + bytes.size());
+  std::memcpy(out_.data() + at, bytes.data(), bytes.size());
+}
+
+}  // namespace tarnwick::pdf
