@@ -97,10 +97,18 @@ def main():
     scene, drawn = build_figure()
     print(f"scene {WIDTH:g} x {HEIGHT:g} pt: {', '.join(drawn) or 'one clipped group'}")
     written = []
-    for method, name, args in (("to_svg", "demo.svg", ()), ("to_png", "demo.png", (200.0,)),
-                               ("to_pdf", "demo.pdf", ())):
+    exports = (
+        ("to_svg", "demo.svg", {}),
+        ("to_png", "demo.png", {"dpi": 200.0}),
+        ("to_pdf", "demo.pdf", {}),
+        ("to_pdf", "demo-tagged.pdf",
+         {"tagged": True, "title": "Exponential growth on a log axis",
+          "alt": "A line y = exp(x / 3) rising through scattered markers on a logarithmic y axis, "
+                 "with a shaded band and a colour bar."}),
+    )
+    for method, name, keywords in exports:
         if hasattr(scene, method):
-            data = getattr(scene, method)(*args)
+            data = getattr(scene, method)(**keywords)
             path = os.path.join(out, name)
             with open(path, "w" if isinstance(data, str) else "wb") as f:
                 f.write(data)

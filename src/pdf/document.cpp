@@ -355,6 +355,33 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
     draw_glyph_outlines(x, y, font.program(), size, glyphs);
     return;
   }
+  // Glyphs are shown in TJ arrays: the reader advances by each glyph's width, and a number
+  // between glyphs moves its pen to where the run places the next one. A change of vertical
+  // offset closes the array and sets the text rise. Everything is worked out before anything
+  // is written, so that a run needing a number no reader takes is left out whole.
+  struct Shown {
+    std::uint16_t id;
+    float adjustment;  // thousandths of an em, moving the pen back
+    float rise;
+  };
+  std::vector<Shown> shown;
+  shown.reserve(glyphs.size());
+  double reader_pen = 0;  // where the reader's pen stands, in ems
+  double run_pen = 0;     // the run's own pen (the sum of the advances so far), in ems
+  for (const GlyphRecord& glyph : glyphs) {
+    if (glyph.glyph_id > 0xFFFF) continue;
+    const auto id = static_cast<std::uint16_t>(glyph.glyph_id);
+    const double target = run_pen + glyph.x_offset;
+    // Three decimals of a thousandth of an em are far below anything visible, and the reader's
+    // pen is followed exactly as written.
+    const auto adjustment = static_cast<float>(std::round((reader_pen - target) * 1e6) / 1e3);
+    const float rise = glyph.y_offset * size;
+    if (!std::isfinite(adjustment) || !std::isfinite(rise)) return;
+    shown.push_back({id, adjustment, rise});
+    reader_pen += (static_cast<double>(font.program().width_1000(id)) - adjustment) / 1000.0;
+    run_pen += glyph.x_advance;
+  }
+
   Fill fill = *fill_;
   fill.opacity = clamp_unit(fill.opacity);
   ContentStream& out = surface().content;
@@ -363,45 +390,32 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
   out.set_font(*font_names_[handle.index], size);
   // Text space is y-up; the surface is y-down, so the text matrix turns it back.
   out.set_text_matrix({1, 0, 0, -1, x, y});
-
-  // Glyphs are shown in TJ arrays: the reader advances by each glyph's width, and a number
-  // between glyphs moves the pen to where the run places the next one. A change of vertical
-  // offset closes the array and sets the text rise.
   TextBuffer& ops = out.raw();
-  double reader_pen = 0;  // where the reader's pen stands, in ems
-  double run_pen = 0;     // the run's own pen (sum of the advances so far), in ems
   bool array_open = false, hex_open = false;
   std::optional<float> rise;
+  std::size_t next = 0;
   for (const GlyphRecord& glyph : glyphs) {
     if (glyph.glyph_id > 0xFFFF) continue;
-    const auto id = static_cast<std::uint16_t>(glyph.glyph_id);
-    const float width = font.use_glyph(id, glyph_text(text, glyph));
-    const float glyph_rise = glyph.y_offset * size;
-    if (!array_open || rise != glyph_rise) {
+    const Shown& g = shown[next++];
+    font.use_glyph(g.id, glyph_text(text, glyph));
+    if (!array_open || rise != g.rise) {
       if (hex_open) ops += '>';
       if (array_open) ops += "] TJ\n";
-      out.set_rise(glyph_rise);
-      rise = glyph_rise;
+      out.set_rise(g.rise);
+      rise = g.rise;
       ops += '[';
       array_open = true;
       hex_open = false;
     }
-    const double target = run_pen + glyph.x_offset;
-    // TJ numbers are in thousandths of an em and move the pen back; three decimals are far
-    // below anything visible, and the reader's pen follows exactly what is written.
-    const auto adjustment = static_cast<float>(std::round((reader_pen - target) * 1e6) / 1e3);
-    if (adjustment != 0) {
+    if (g.adjustment != 0) {
       if (hex_open) ops += "> ";
-      append_number(ops, adjustment);
+      append_number(ops, g.adjustment);
       ops += ' ';
       hex_open = false;
-      reader_pen -= static_cast<double>(adjustment) / 1000.0;
     }
     if (!hex_open) ops += '<';
     hex_open = true;
-    append_hex16(ops, id);
-    reader_pen += static_cast<double>(width) / 1000.0;
-    run_pen += glyph.x_advance;
+    append_hex16(ops, g.id);
   }
   if (hex_open) ops += '>';
   if (array_open) ops += "] TJ\n";
@@ -543,6 +557,9 @@ Status PdfDocument::write_document_objects() {
     element += " /K ";
     append_integer(element, tag_tree_->second.mcid);
     element += " /Alt ";
+    append_text_string(element, tag_tree_->first);
+    // The same text as the element's title, which structure views (pdfinfo -struct) show.
+    element += " /T ";
     append_text_string(element, tag_tree_->first);
     element += " >>";
     file_.write_object(figure, element);

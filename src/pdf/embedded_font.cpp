@@ -45,11 +45,10 @@ std::string width_array(const std::map<std::uint16_t, float>& widths) {
 
 }  // namespace
 
-float EmbeddedFont::use_glyph(std::uint16_t glyph, std::string_view text) {
+void EmbeddedFont::use_glyph(std::uint16_t glyph, std::string_view text) {
   auto [it, inserted] = widths_.try_emplace(glyph, 0.0f);
   if (inserted) it->second = program_.width_1000(glyph);
   if (!text.empty()) texts_.try_emplace(glyph, text);
-  return it->second;
 }
 
 Status EmbeddedFont::write(ObjectWriter& file, std::size_t ordinal, bool compress) const {

@@ -28,9 +28,8 @@ class EmbeddedFont {
   bool embeds_glyphs() const { return program_.format() != OutlineFormat::Other; }
 
   // Records that `glyph` is shown standing for `text` (its source characters, possibly none);
-  // the first non-empty text recorded for a glyph becomes its Unicode mapping. Returns the
-  // glyph's width in thousandths of an em, as the font's W array states it.
-  float use_glyph(std::uint16_t glyph, std::string_view text);
+  // the first non-empty text recorded for a glyph becomes its Unicode mapping.
+  void use_glyph(std::uint16_t glyph, std::string_view text);
 
   // Writes the font's objects; `ordinal` (the font's number in the document) makes its subset
   // tag differ from other fonts'. An error describes a face the subsetter could not handle.
