@@ -79,6 +79,7 @@ std::string format_number(float value) {
 
 void append_channel(std::string& out, std::uint8_t channel) { out += channel_texts()[channel]; }
 void append_channel(TextBuffer& out, std::uint8_t channel) { out += channel_texts()[channel]; }
+std::string format_channel(std::uint8_t channel) { return channel_texts()[channel]; }
 
 void append_integer(std::string& out, std::uint64_t value) {
   char buffer[24];

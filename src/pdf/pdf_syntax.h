@@ -23,6 +23,7 @@ std::string format_number(float value);
 // A colour channel byte as c / 255 with at most four decimals, enough to give the byte back.
 void append_channel(std::string& out, std::uint8_t channel);
 void append_channel(TextBuffer& out, std::uint8_t channel);
+std::string format_channel(std::uint8_t channel);
 
 void append_integer(std::string& out, std::uint64_t value);
 void append_integer(TextBuffer& out, std::uint64_t value);

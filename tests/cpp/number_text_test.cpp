@@ -20,6 +20,10 @@ TEST(NumberText, ShortestDoubleIsPositionalAndRoundTrips) {
       {3.0, "3"},
       {-2.5, "-2.5"},
       {1e20, "100000000000000000000"},
+      {1e23, "100000000000000000000000"},  // not exact in binary: the shortest digits, then zeros
+      {1e39, "1000000000000000000000000000000000000000"},
+      {3.402823364973241e38, "340282336497324100000000000000000000000"},
+      {1.5e-7, "0.00000015"},
       {1e-7, "0.0000001"},
       {123456.789, "123456.789"},
       {0.30000000000000004, "0.30000000000000004"},
@@ -49,6 +53,7 @@ TEST(NumberText, ShortestFloatUsesSinglePrecisionDigits) {
   EXPECT_EQ(format_shortest(12.5f), "12.5");
   EXPECT_EQ(format_shortest(16777216.0f), "16777216");
   EXPECT_EQ(format_shortest(1e10f), "10000000000");
+  EXPECT_EQ(format_shortest(3e38f), "300000000000000000000000000000000000000");
   EXPECT_EQ(format_shortest(-0.0f), "-0");
   EXPECT_EQ(format_shortest(static_cast<float>(1.0 / 3.0)), "0.33333334");
 }
