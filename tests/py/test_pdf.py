@@ -1,0 +1,525 @@
+"""Scene.to_pdf, read by real consumers: qpdf checks every document and shows its objects,
+pdffonts lists the embedded subsets, pdftotext extracts the text, pdfinfo shows the metadata and
+the structure tree, and pdftoppm renders pages that must match to_png of the same scene."""
+
+import base64
+import io
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import _tarnwick_core as core
+
+NAN = float("nan")
+BLACK = (0, 0, 0, 255)
+
+pytestmark = pytest.mark.skipif(
+    any(shutil.which(tool) is None for tool in ("qpdf", "pdffonts", "pdftotext", "pdfinfo", "pdftoppm")),
+    reason="qpdf and poppler-utils are needed")
+
+
+# ---- the consumers ------------------------------------------------------------------------------
+
+def run_tool(args, data):
+    """The tool's standard output for a document written to a temporary file; the tool must
+    succeed."""
+    with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
+        f.write(data)
+        f.flush()
+        done = subprocess.run(args + [f.name], capture_output=True)
+    assert done.returncode == 0, done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
+    return done.stdout, done.stderr
+
+
+def checked(data):
+    """The document after `qpdf --check` found nothing wrong with it."""
+    out, err = run_tool(["qpdf", "--check"], data)
+    assert b"No syntax or stream encoding errors found" in out, out + err
+    assert b"WARNING" not in out + err
+    return data
+
+
+def objects(data):
+    """Every object as qpdf reads it: {"n 0 R": value or {"dict":..., "data": bytes}}."""
+    out, _ = run_tool(["qpdf", "--json=2", "--json-stream-data=inline", "--decode-level=generalized"],
+                      checked(data))
+    found = {}
+    for key, value in json.loads(out)["qpdf"][1].items():
+        if not key.startswith("obj:"):
+            continue
+        if "stream" in value:
+            stream = value["stream"]
+            found[key[4:]] = {"dict": stream["dict"], "data": base64.b64decode(stream.get("data", ""))}
+        else:
+            found[key[4:]] = value["value"]
+    return found
+
+
+def fonts(data):
+    """pdffonts' rows as dictionaries."""
+    out, _ = run_tool(["pdffonts"], checked(data))
+    lines = out.decode().splitlines()
+    assert lines[0].split()[:3] == ["name", "type", "encoding"]
+    rows = []
+    for line in lines[2:]:
+        name, *kind, encoding, emb, sub, uni, _, _ = line.split()
+        rows.append({"name": name, "type": " ".join(kind), "encoding": encoding, "emb": emb,
+                     "sub": sub, "uni": uni})
+    return rows
+
+
+def pdftotext(data):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "doc.pdf")
+        with open(path, "wb") as f:
+            f.write(checked(data))
+        done = subprocess.run(["pdftotext", "-enc", "UTF-8", "-nopgbrk", path, "-"], capture_output=True)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.decode()
+
+
+def info(data, *options):
+    out, _ = run_tool(["pdfinfo", *options], checked(data))
+    return out.decode()
+
+
+def rendered(data, dpi):
+    """The page rendered by pdftoppm as an RGB array."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "doc.pdf")
+        with open(path, "wb") as f:
+            f.write(checked(data))
+        done = subprocess.run(["pdftoppm", "-r", str(dpi), "-png", "-singlefile", path,
+                               os.path.join(folder, "page")], capture_output=True)
+        assert done.returncode == 0 and not done.stderr, done.stderr
+        return np.asarray(Image.open(os.path.join(folder, "page.png")).convert("RGB")).astype(int)
+
+
+def raster(scene, dpi):
+    return np.asarray(Image.open(io.BytesIO(scene.to_png(dpi))).convert("RGB")).astype(int)
+
+
+def assert_renders_alike(scene, resolution=72, mean_limit=4, **kwargs):
+    """pdftoppm's rendering of the PDF at `resolution` matches to_png up to anti-aliasing: nearly
+    every pixel agrees closely, and the few that do not lie on edges. (Poppler widens lines
+    thinner than a pixel to a whole pixel: scenes compared here keep their lines wider.)"""
+    pdf = rendered(scene.to_pdf(**kwargs), resolution)
+    png = raster(scene, resolution)
+    h, w = min(pdf.shape[0], png.shape[0]), min(pdf.shape[1], png.shape[1])
+    assert abs(pdf.shape[0] - png.shape[0]) <= 1 and abs(pdf.shape[1] - png.shape[1]) <= 1
+    difference = np.abs(pdf[:h, :w] - png[:h, :w]).max(axis=2)
+    assert difference.mean() < mean_limit, difference.mean()
+    assert (difference > 64).mean() < 0.02, (difference > 64).mean()
+    return pdf
+
+
+# ---- the method ---------------------------------------------------------------------------------
+
+def test_signature_and_docstring():
+    assert core.Scene.to_pdf.__text_signature__ == "($self, tagged=False, title=None, alt=None, dpi=...)"
+    assert core.Scene.to_pdf.__doc__ == (
+        "Render to PDF bytes (real, embedded/subsetted, editable text). When\n"
+        "`tagged` is set, emit a tagged/accessible PDF whose content is one\n"
+        "`Figure` structure element carrying `alt` text, plus document metadata.")
+
+
+@pytest.mark.parametrize("args,kwargs,message", [
+    (("yes",), {}, "argument 'tagged': 'str' object is not an instance of 'bool'"),
+    ((True, 3), {}, "argument 'title': 'int' object is not an instance of 'str'"),
+    ((), {"alt": b"x"}, "argument 'alt': 'bytes' object is not an instance of 'str'"),
+    ((), {"dpi": "x"}, "argument 'dpi': must be real number, not str"),
+    ((), {"dpi": None}, "argument 'dpi': must be real number, not NoneType"),
+    # Parameters convert in order: the first bad one is reported.
+    ((1, 2, 3, "x"), {}, "argument 'tagged': 'int' object is not an instance of 'bool'"),
+    ((True, None, 5), {"dpi": "x"}, "argument 'alt': 'int' object is not an instance of 'str'"),
+    ((), {"scale": 2}, "Scene.to_pdf() got an unexpected keyword argument 'scale'"),
+    ((False, None, None, 72, 1), {},
+     "Scene.to_pdf() takes from 0 to 4 positional arguments but 5 were given"),
+])
+def test_argument_errors(args, kwargs, message):
+    with pytest.raises(TypeError) as error:
+        core.Scene(10, 10).to_pdf(*args, **kwargs)
+    assert type(error.value) is TypeError
+    assert str(error.value) == message
+
+
+@pytest.mark.parametrize("size,message", [
+    ((0, 432), "figure size must be positive, got 0 x 432 pt"),
+    ((612, -1), "figure size must be positive, got 612 x -1 pt"),
+    ((-0.0, 5), "figure size must be positive, got -0 x 5 pt"),
+    ((NAN, 5), "figure size must be positive, got NaN x 5 pt"),
+    ((5, math.inf), "figure size must be positive, got 5 x inf pt"),
+    ((1e39, 10), "figure size must be positive, got 1" + "0" * 39 + " x 10 pt"),
+    # Finite in 32 bits, beyond what the page box holds: the size error, not an internal fault.
+    ((3.4028234663852886e38, 10), "figure size must be positive, got 34028234663852886" + "0" * 22 + " x 10 pt"),
+    ((10, 3.402823364973241e38), "figure size must be positive, got 10 x 3402823364973241" + "0" * 23 + " pt"),
+])
+def test_size_errors(size, message):
+    for tagged in (False, True):
+        with pytest.raises(ValueError) as error:
+            core.Scene(*size).to_pdf(tagged)
+        assert type(error.value) is ValueError
+        assert str(error.value) == message
+
+
+def test_an_empty_scene_is_one_page_of_its_size():
+    data = checked(core.Scene(612, 432.5).to_pdf())
+    assert data.startswith(b"%PDF-1.7\n")
+    text = info(data)
+    assert "Pages:           1" in text
+    assert "Page size:       612 x 432.5 pts" in text
+    assert "Tagged:          no" in text
+    assert "Producer" not in text and "Title" not in text
+
+
+def test_defaults_and_keywords():
+    scene = core.Scene(50, 40)
+    scene.add_path([(0, 0), (50, 40)], stroke_color=(200, 0, 0, 255))
+    assert scene.to_pdf() == scene.to_pdf(False, None, None, 200.0)
+    assert scene.to_pdf(True) == scene.to_pdf(tagged=True, alt="figure")
+    # Untagged documents ignore the title and the alternative text.
+    assert scene.to_pdf(title="T", alt="A") == scene.to_pdf()
+
+
+# ---- tagging and metadata -----------------------------------------------------------------------
+
+def structure(data):
+    """(alternative text, title) of every Figure element, and the catalog, read through qpdf."""
+    found = objects(data)
+    figures = [(v.get("/Alt"), v.get("/T")) for v in found.values()
+               if isinstance(v, dict) and v.get("/S") == "/Figure"]
+    [catalog] = [v for v in found.values() if isinstance(v, dict) and v.get("/Type") == "/Catalog"]
+    return figures, catalog
+
+
+def test_tagged_documents_have_one_figure_with_its_alternative_text():
+    scene = core.Scene(200, 60)
+    scene.add_text(10, 30, "Tagged text", 12, BLACK)
+    data = scene.to_pdf(tagged=True, title="Pr\u00e9sentation \u03a9", alt="A chart (with parens)")
+    text = info(data)
+    assert "Title:           Pr\u00e9sentation \u03a9" in text
+    assert "Producer:        tarnwick" in text
+    assert "Tagged:          yes" in text
+    assert "Metadata Stream: yes" in text
+    assert info(data, "-struct-text").splitlines() == [
+        'Figure "A chart (with parens)"', '  "Tagged text"']
+    figures, catalog = structure(data)
+    assert figures == [("u:A chart (with parens)", "u:A chart (with parens)")]
+    assert catalog["/Lang"] == "u:en"
+    assert catalog["/MarkInfo"] == {"/Marked": True}
+    metadata = info(data, "-meta")
+    assert "<pdf:Producer>tarnwick</pdf:Producer>" in metadata
+    assert "Pr\u00e9sentation \u03a9" in metadata and "<rdf:li>en</rdf:li>" in metadata
+
+
+def test_tagged_defaults_and_an_empty_scene():
+    data = core.Scene(100, 50).to_pdf(tagged=True)
+    figures, catalog = structure(data)
+    assert figures == [("u:figure", "u:figure")]
+    assert "Title" not in info(data)
+    assert info(data, "-struct").splitlines() == ["Figure \"figure\""]
+
+
+def test_untagged_documents_carry_no_structure_or_metadata():
+    figures, catalog = structure(core.Scene(100, 50).to_pdf(title="T", alt="A"))
+    assert figures == []
+    assert "/Lang" not in catalog and "/StructTreeRoot" not in catalog
+
+
+# ---- fonts and text -----------------------------------------------------------------------------
+
+@pytest.fixture
+def dejavu():
+    """DejaVu Sans (the test host's one font, which ligates "fi" and "ffi") as the body face."""
+    previous = core.get_sans_serif()
+    core.set_sans_serif(["DejaVu Sans"])
+    assert core.resolved_font_name() == "DejaVu Sans"
+    yield
+    core.set_sans_serif(previous)
+
+
+def test_fonts_are_embedded_subsets_with_unicode_maps(dejavu):
+    scene = core.Scene(300, 100)
+    scene.add_text(10, 30, "Regular text", 12, BLACK)
+    scene.add_text(10, 50, "Bold text", 12, BLACK, "bold")
+    scene.add_text(10, 70, "Regular again", 12, BLACK)
+    rows = fonts(scene.to_pdf())
+    assert len(rows) == 2
+    for row in rows:
+        assert row["type"] == "CID TrueType" and row["encoding"] == "Identity-H"
+        assert (row["emb"], row["sub"], row["uni"]) == ("yes", "yes", "yes")
+        tag, _, name = row["name"].partition("+")
+        assert len(tag) == 6 and tag.isupper() and name.startswith("DejaVuSans")
+
+
+def test_text_is_extracted_with_ligatures_and_other_scripts(dejavu):
+    scene = core.Scene(400, 120)
+    scene.add_text(10, 30, "office fish", 14, BLACK)
+    scene.add_text(10, 60, "\u03a9\u03bc\u03ad\u03b3\u03b1 \u043f\u0440\u0438\u0432\u0435\u0442", 14, BLACK)
+    scene.add_text(10, 90, "a < b & \"c\"", 14, (200, 0, 0, 128))
+    data = scene.to_pdf()
+    lines = [line for line in pdftotext(data).splitlines() if line.strip()]
+    assert lines == ["office fish", "\u03a9\u03bc\u03ad\u03b3\u03b1 \u043f\u0440\u0438\u0432\u0435\u0442",
+                     'a < b & "c"']
+    # "ffi" and "fi" were drawn as ligature glyphs: the maps give each its whole cluster. (The
+    # test host's DejaVu Sans has no Cyrillic: that run falls back to a second font.)
+    maps = [v["data"] for v in objects(data).values()
+            if isinstance(v, dict) and b"beginbfchar" in v.get("data", b"")]
+    assert len(maps) == len(fonts(data)) == 2
+    assert any(b"> <006600660069>" in m and b"> <00660069>" in m for m in maps)
+
+
+def test_cff_fonts_are_embedded_as_cid_keyed_type0c(tmp_path):
+    """A CFF-outline face (Fira Math, from a font folder of its own) in a fresh interpreter."""
+    from font_hosts import FONTS, run_isolated
+
+    host = tmp_path / "host"
+    (host / "fonts").mkdir(parents=True)
+    shutil.copy(os.path.join(FONTS, "FiraMath-Regular.otf"), host / "fonts")
+    out = tmp_path / "fira.pdf"
+    png = tmp_path / "fira.png"
+    run_isolated(f"""
+        tw.set_sans_serif(["Fira Math"])
+        scene = tw.Scene(240, 50)
+        scene.add_text(10, 30, "office \u2211 \u03b1\u03b2 x\u00b2", 18, (0, 0, 0, 255))
+        open({str(out)!r}, "wb").write(scene.to_pdf())
+        open({str(png)!r}, "wb").write(scene.to_png(96))
+        result = tw.resolved_font_name()
+    """, [str(host)])
+    data = out.read_bytes()
+    [row] = fonts(data)
+    assert row["name"].endswith("+FiraMath-Regular") and row["type"] == "CID Type 0C"
+    assert (row["emb"], row["sub"], row["uni"]) == ("yes", "yes", "yes")
+    assert pdftotext(data).strip() == "office \u2211 \u03b1\u03b2 x\u00b2"
+    # fontTools reads the embedded program as a CID-keyed CFF whose CIDs are the glyph ids.
+    from fontTools.cffLib import CFFFontSet
+
+    [program] = [v["data"] for v in objects(data).values()
+                 if isinstance(v, dict) and v.get("dict", {}).get("/Subtype") == "/CIDFontType0C"]
+    cff = CFFFontSet()
+    cff.decompile(io.BytesIO(program), None)
+    top = cff.topDictIndex[0]
+    assert top.ROS == ("Adobe", "Identity", 0)
+    assert top.charset[:3] == [".notdef", "cid00001", "cid00002"]
+    for name in top.charset:
+        top.CharStrings[name].decompile()
+    picture = rendered(data, 96)
+    reference = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    h, w = min(picture.shape[0], reference.shape[0]), min(picture.shape[1], reference.shape[1])
+    difference = np.abs(picture[:h, :w] - reference[:h, :w]).max(axis=2)
+    assert (reference[:h, :w] < 128).any() and difference.mean() < 4
+
+
+def test_text_renders_where_to_png_draws_it():
+    scene = core.Scene(260, 90)
+    scene.add_text(10, 30, "Hamburgefonstiv office", 16, BLACK)
+    scene.add_text(10, 60, "\u03a9\u03bc\u03ad\u03b3\u03b1 \u2014 20 \u00b0C", 14, (0, 90, 200, 255))
+    scene.begin_group(0, -1, 1, 0, 240, 85)
+    scene.add_text(0, 0, "turned", 12, (150, 0, 0, 160), "italic")
+    scene.end_group()
+    assert_renders_alike(scene, 96)
+
+
+# ---- drawing ------------------------------------------------------------------------------------
+
+def demo_like_scene():
+    scene = core.Scene(120, 80)
+    scene.add_path([(10, 10), (30, 10), (30, 30), (10, 30)], fill_color=(255, 0, 0, 255), close=True)
+    scene.begin_group(1, 0, 0, 1, 40, 0, clip=(10, 10, 20, 20))
+    scene.add_path([(0, 0), (80, 0), (80, 80), (0, 80)], fill_color=(0, 0, 255, 255), close=True)
+    scene.end_group()
+    scene.begin_group(1, 0, 0, 1, 0, 0, opacity=0.5)
+    scene.add_band_xform([80, 110], [10, 10], [30, 30], 1, 0, 1, 0, BLACK)
+    scene.end_group()
+    scene.add_markers_xform([15, 25], [50, 50], 1, 0, 1, 0, "s", 6, (0, 160, 0, 255))
+    scene.add_markers_xform_colored([35, 45], [50, 50], 1, 0, 1, 0, "o", 6,
+                                    [(255, 0, 255, 255), (0, 255, 255, 255)])
+    scene.add_image(bytes((255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255)), 2, 2,
+                    60, 40, 20, 20)
+    lut = bytes(b for i in range(256) for b in (i, i, 0, 255))
+    scene.add_colormapped_image(np.array([0.0, 1.0]), 2, 1, 0, 1, lut, True, 90, 40, 20, 10)
+    scene.add_line_xform(np.linspace(0, 1, 50), np.zeros(50), 100, 10, 1, 75, BLACK, stroke_width=2)
+    return scene
+
+
+@pytest.mark.parametrize("dpi", [72, 144])
+def test_every_node_kind_renders_as_to_png_draws_it(dpi):
+    picture = assert_renders_alike(demo_like_scene(), dpi)
+    scale = dpi / 72
+
+    def at(x, y):
+        return tuple(picture[int(y * scale), int(x * scale)])
+
+    expectations = [
+        ((20, 20), (255, 0, 0)), ((60, 20), (0, 0, 255)), ((45, 20), (255, 255, 255)),
+        ((95, 20), (127, 127, 127)), ((15, 50), (0, 160, 0)), ((35, 50), (255, 0, 255)),
+        ((45, 50), (0, 255, 255)), ((65, 45), (255, 0, 0)), ((75, 55), (255, 255, 0)),
+        ((95, 45), (0, 0, 0)), ((105, 45), (255, 255, 0)), ((50, 75), (0, 0, 0)),
+    ]
+    for (x, y), colour in expectations:
+        assert all(abs(a - b) <= 3 for a, b in zip(at(x, y), colour)), ((x, y), at(x, y), colour)
+
+
+def test_groups_clips_strokes_and_transparency_render_as_to_png_draws_them():
+    scene = core.Scene(200, 140)
+    # A rotated, scaled group with a circular clip.
+    scene.begin_group(0.8, 0.6, -0.6, 0.8, 60, 10, clip_circle=(30, 30, 28))
+    scene.add_path([(0, 0), (60, 0), (60, 60), (0, 60)], fill_color=(30, 120, 200, 255), close=True)
+    scene.add_path([(0, 30), (60, 30)], stroke_color=(255, 255, 255, 255), stroke_width=4)
+    scene.end_group()
+    # Overlapping children at half group opacity composite once, as a whole.
+    scene.begin_group(1, 0, 0, 1, 110, 10, opacity=0.5)
+    scene.add_path([(0, 0), (50, 0), (50, 50), (0, 50)], fill_color=(200, 0, 0, 255), close=True)
+    scene.add_path([(25, 25), (75, 25), (75, 75), (25, 75)], fill_color=(0, 0, 200, 255), close=True)
+    scene.end_group()
+    # Dashes, caps and joins, a translucent stroke over an opaque fill, and even-odd filling.
+    scene.add_path([(10, 100), (60, 100), (60, 130)], stroke_color=(0, 0, 0, 255), stroke_width=5,
+                   dash=[8, 4], cap="round", join="miter")
+    scene.add_path([(80, 90), (120, 90), (120, 130), (80, 130)], fill_color=(250, 200, 0, 255),
+                   stroke_color=(0, 100, 0, 128), stroke_width=8, close=True)
+    scene.add_path([(140, 90), (190, 90), (190, 135), (140, 135), (140, 90), (155, 100), (175, 100),
+                    (175, 125), (155, 125), (155, 100)], fill_color=(120, 0, 160, 200),
+                   fill_rule="evenodd", close=True)
+    assert_renders_alike(scene, 72)
+    assert_renders_alike(scene, 150)
+
+
+def test_images_with_alpha_and_scaling_render_as_to_png_draws_them():
+    scene = core.Scene(160, 100)
+    scene.add_path([(0, 0), (160, 0), (160, 100), (0, 100)], fill_color=(0, 0, 0, 255), close=True)
+    gradient = np.zeros((16, 32, 4), dtype=np.uint8)
+    gradient[..., 0] = np.linspace(0, 255, 32)[None, :]
+    gradient[..., 1] = np.linspace(255, 0, 16)[:, None]
+    gradient[..., 3] = np.linspace(60, 255, 32)[None, :]
+    scene.add_image(gradient.tobytes(), 32, 16, 10, 10, 64, 32)
+    scene.add_image(gradient.tobytes(), 32, 16, 80, 10, 70, 70, flip_x=True)
+    values = np.sin(np.linspace(0, 6, 40 * 20)).reshape(20, 40)
+    lut = bytes(b for i in range(256) for b in (i, 255 - i, 128, 255))
+    scene.add_colormapped_image(values.ravel(), 40, 20, -1, 1, lut, True, 10, 50, 60, 40)
+    data = scene.to_pdf(dpi=72)
+    masks = [v for v in objects(data).values()
+             if isinstance(v, dict) and v.get("dict", {}).get("/ColorSpace") == "/DeviceGray"]
+    assert masks, "the translucent image carries a soft mask"
+    # Poppler smooths enlarged images where to_png repeats pixels: a little more difference.
+    assert_renders_alike(scene, 72, mean_limit=6, dpi=72)
+
+
+def test_elements_that_would_need_non_finite_numbers_are_left_out():
+    scene = core.Scene(120, 60)
+    scene.add_path([(0, 0), (NAN, 40), (40, 40)], fill_color=(255, 0, 0, 255), close=True)
+    scene.begin_group(1, 0, 0, 1, NAN, 0)
+    scene.add_path([(0, 0), (120, 0), (120, 60)], fill_color=(255, 0, 0, 255), close=True)
+    scene.end_group()
+    scene.begin_group(1e39, 0, 0, 1, 0, 0)
+    scene.add_path([(0, 0), (1, 0), (1, 1)], fill_color=(255, 0, 0, 255), close=True)
+    scene.end_group()
+    scene.add_path([(10, 10), (50, 10)], stroke_color=(255, 0, 0, 255), stroke_width=NAN)
+    scene.add_path([(10, 20), (50, 20)], stroke_color=(255, 0, 0, 255), dash=[3, NAN])
+    scene.add_text(NAN, 30, "lost", 12, (255, 0, 0, 255))
+    scene.add_image(bytes(16), 2, 2, NAN, 0, 10, 10)
+    scene.add_path([(60, 20), (100, 20), (100, 50), (60, 50)], fill_color=(0, 0, 255, 255), close=True)
+    scene.add_text(5, 55, "kept", 10, BLACK)
+    data = checked(scene.to_pdf())
+    assert pdftotext(data).split() == ["kept"]
+    picture = rendered(data, 72)
+    assert tuple(picture[35, 80]) == (0, 0, 255)
+    assert not ((picture[..., 0] > 200) & (picture[..., 1] < 60) & (picture[..., 2] < 60)).any()
+
+
+def test_images_the_writer_cannot_encode_are_left_out():
+    scene = core.Scene(40, 40)
+    scene.add_image(bytes(15), 2, 2, 0, 0, 10, 10)   # a buffer of the wrong length
+    scene.add_image(bytes(), 0, 0, 0, 0, 10, 10)     # no pixels
+    scene.add_path([(20, 20), (30, 20), (30, 30)], fill_color=(0, 0, 255, 255), close=True)
+    data = scene.to_pdf()
+    assert not [v for v in objects(data).values()
+                if isinstance(v, dict) and v.get("dict", {}).get("/Subtype") == "/Image"]
+    assert rendered(data, 72)[27, 28].tolist() == [0, 0, 255]
+
+
+def test_a_large_scatter_is_one_form_placed_many_times():
+    rng = np.random.default_rng(1)
+    xs, ys = rng.uniform(0, 100, 600), rng.uniform(0, 100, 600)
+    scene = core.Scene(120, 120)
+    scene.add_markers_xform(xs, ys, 1, 10, 1, 10, "o", 6, (31, 119, 180, 255),
+                            edge_color=(0, 0, 0, 255), edge_width=1)
+    data = scene.to_pdf()
+    found = objects(data)
+    forms = [v for v in found.values() if isinstance(v, dict) and v.get("dict", {}).get("/Subtype") == "/Form"]
+    assert len(forms) == 1
+    [page] = [v for v in found.values() if isinstance(v, dict) and v.get("/Type") == "/Page"]
+    content = found[page["/Contents"]]["data"]
+    assert content.count(b"/X0 Do") == 600
+    # to_png stamps sprites at a quantised sub-pixel offset: edges differ a little more.
+    assert_renders_alike(scene, 144, mean_limit=6)
+
+
+def test_exports_are_deterministic_and_run_side_by_side():
+    scene = demo_like_scene()
+    scene.add_text(5, 75, "threads", 8, BLACK)
+    expected = scene.to_pdf(tagged=True, title="t")
+    results = [None] * 4
+
+    def export(i):
+        results[i] = scene.to_pdf(tagged=True, title="t")
+
+    threads = [threading.Thread(target=export, args=(i,)) for i in range(len(results))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == [expected] * 4
+
+
+def test_mutating_during_an_export_is_refused():
+    rng = np.random.default_rng(2)
+    scene = core.Scene(200, 200)
+    scene.add_markers_xform(rng.uniform(0, 200, 100_000), rng.uniform(0, 200, 100_000), 1, 0, 1, 0,
+                            "o", 2, BLACK)
+    refused = []
+    for _ in range(50):
+        done = threading.Event()
+
+        def export():
+            try:
+                scene.to_pdf()
+            finally:
+                done.set()
+
+        thread = threading.Thread(target=export)
+        thread.start()
+        while not done.is_set():
+            try:
+                scene.add_path([])
+            except RuntimeError as error:
+                refused.append(str(error))
+        thread.join()
+        if refused:
+            break
+    assert refused and set(refused) == {"Already borrowed"}
+
+
+def test_demo_writes_both_pdfs(tmp_path):
+    root = os.environ.get("TARNWICK_SOURCE_DIR") or os.path.join(os.path.dirname(__file__), "..", "..")
+    subprocess.run([sys.executable, os.path.join(root, "examples", "demo.py"), str(tmp_path)], check=True,
+                   capture_output=True, env=dict(os.environ))
+    plain = (tmp_path / "demo.pdf").read_bytes()
+    tagged = (tmp_path / "demo-tagged.pdf").read_bytes()
+    assert "Tagged:          no" in info(plain)
+    text = info(tagged)
+    assert "Title:           Exponential growth on a log axis" in text and "Tagged:          yes" in text
+    assert "Exponential growth on a log axis" in pdftotext(plain)
+    assert len(fonts(plain)) == 3
+    picture = rendered(plain, 50)
+    reference = np.asarray(Image.open(tmp_path / "demo.png").convert("RGB").resize(
+        (picture.shape[1], picture.shape[0]), Image.BILINEAR)).astype(int)
+    assert np.abs(picture - reference).max(axis=2).mean() < 8
