@@ -3,6 +3,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/overloaded.h"
 #include "core/scene.h"
 #include "core/scene_walk.h"
 
@@ -42,14 +43,27 @@ class TreeCopy {
   std::vector<std::vector<SceneNode>*> lists_;
 };
 
+// The list of nodes a node owns: only groups have one.
+std::vector<SceneNode>* owned_nodes(SceneNode& node) {
+  using Owned = std::vector<SceneNode>*;
+  return std::visit(Overloaded{
+                        [](PathNode&) -> Owned { return nullptr; },
+                        [](TextNode&) -> Owned { return nullptr; },
+                        [](ImageNode&) -> Owned { return nullptr; },
+                        [](MarkersNode&) -> Owned { return nullptr; },
+                        [](GroupNode& group) -> Owned { return &group.children; },
+                    },
+                    static_cast<SceneNode::variant&>(node));
+}
+
 // Empties the children lists of every group below `children`, deepest last, so that when the
 // list itself is destroyed each group it holds releases an empty list.
 void release_nested_groups(std::vector<SceneNode>& children) noexcept {
   std::vector<std::vector<SceneNode>> pending;
   const auto detach_group_children = [&pending](std::vector<SceneNode>& list) {
     for (SceneNode& node : list) {
-      auto* group = std::get_if<GroupNode>(&node);
-      if (group != nullptr && !group->children.empty()) pending.push_back(std::move(group->children));
+      std::vector<SceneNode>* owned = owned_nodes(node);
+      if (owned != nullptr && !owned->empty()) pending.push_back(std::move(*owned));
     }
   };
   detach_group_children(children);
