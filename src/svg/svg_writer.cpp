@@ -6,8 +6,8 @@
 #include "common/number_text.h"
 #include "core/embedded_raster_size.h"
 #include "core/image_nodes.h"
-#include "core/scene_walk.h"
 #include "core/resample.h"
+#include "core/scene_walk.h"
 #include "png/png_file.h"
 
 namespace tarnwick::svg {
@@ -185,7 +185,8 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   const double top = std::fmin(node.y0, node.y1), bottom = std::fmax(node.y0, node.y1);
   const double width = right - left, height = bottom - top;
   const PixelSize own{node.image.width, node.image.height};
-  const PixelSize size = embedded_raster_size(own, width, height, writer.transforms.current(), writer.dpi);
+  const PixelSize size =
+      embedded_raster_size(own, width, height, writer.transforms.current(), writer.dpi);
   ImageData resampled;
   const ImageData* image = &node.image;
   if (size != own) {

@@ -25,7 +25,8 @@ constexpr std::uint32_t kWidth = 120, kHeight = 96;
 std::vector<SceneNode> content() {
   std::vector<SceneNode> nodes;
   nodes.push_back(filled(rect_path(4.5, 3.25, 70, 50), {240, 200, 40, 255}));
-  Path curve = {PathElement::move_to({2, 90}), PathElement::curve_to({40, 0}, {80, 120}, {118, 10})};
+  Path curve = {PathElement::move_to({2, 90}),
+                PathElement::curve_to({40, 0}, {80, 120}, {118, 10})};
   nodes.push_back(stroked(curve, stroke_spec({20, 60, 200, 220}, 3, LineCap::Round,
                                              LineJoin::Round, std::vector<float>{6, 3})));
   const auto gradient = [](std::uint32_t x, std::uint32_t y) {
@@ -36,7 +37,8 @@ std::vector<SceneNode> content() {
   markers.template_path = circle_path(0, 0, 2.5);
   markers.fill = Rgba8{148, 103, 189, 180};
   markers.stroke = stroke_spec({0, 0, 0, 255}, 0.75);
-  for (int i = 0; i < 80; ++i) markers.positions.push_back({3.3 + i * 1.4, 60 + 20 * std::sin(i * 0.3)});
+  for (int i = 0; i < 80; ++i)
+    markers.positions.push_back({3.3 + i * 1.4, 60 + 20 * std::sin(i * 0.3)});
   nodes.emplace_back(std::move(markers));
   nodes.push_back(text_node({shaped_run(font_file("LiberationSans-Regular.ttf"), "Deep", 20)}, 8,
                             40, {10, 10, 10, 255}));
@@ -95,7 +97,8 @@ TEST(RasterNesting, ClipsAndLayersAtEveryLevel) {
   const GroupAttributes* cycle[] = {&both, &clip_only, &layer_only};
   run_on_small_stack([&] {
     SceneNode deep = nested(content(), 1, both);
-    for (std::size_t level = 1; level < 300; ++level) deep = nested({std::move(deep)}, 1, *cycle[level % 3]);
+    for (std::size_t level = 1; level < 300; ++level)
+      deep = nested({std::move(deep)}, 1, *cycle[level % 3]);
     std::vector<SceneNode> root;
     root.push_back(std::move(deep));
     std::vector<SceneNode> shallow;

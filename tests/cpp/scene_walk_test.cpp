@@ -32,7 +32,9 @@ SceneNode group_of(std::vector<SceneNode> children, float opacity = 1.0f) {
 struct EventLog {
   std::string events;
 
-  void operator()(const PathNode& n) { events += "path" + std::to_string(int(n.path[0].points[0].x)) + " "; }
+  void operator()(const PathNode& n) {
+    events += "path" + std::to_string(int(n.path[0].points[0].x)) + " ";
+  }
   void operator()(const TextNode&) { events += "text "; }
   void operator()(const ImageNode&) { events += "image "; }
   void operator()(const MarkersNode&) { events += "markers "; }

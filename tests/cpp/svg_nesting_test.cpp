@@ -48,7 +48,8 @@ Scene scene_of(std::vector<SceneNode> root) {
 
 std::string embedded_png(const std::string& document) {
   const std::size_t start = document.find("data:image/png;base64,");
-  return start == std::string::npos ? "" : document.substr(start, document.find('"', start) - start);
+  if (start == std::string::npos) return "";
+  return document.substr(start, document.find('"', start) - start);
 }
 
 std::string repeated(const std::string& text, std::size_t count) {

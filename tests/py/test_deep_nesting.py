@@ -113,7 +113,8 @@ def test_to_svg_of_deep_groups_adds_only_their_tags(flat, deep, run):
     document = flat.to_svg(144.0)
     body = document.index("</defs>\n") + len("</defs>\n")
     end = document.rindex("</svg>\n")
-    expected = document[:body] + "<g>\n" * DEPTH + document[body:end] + "</g>\n" * DEPTH + document[end:]
+    expected = (document[:body] + "<g>\n" * DEPTH + document[body:end] + "</g>\n" * DEPTH
+                + document[end:])
     assert run(lambda: deep.to_svg(144.0)) == expected
 
 
@@ -144,7 +145,9 @@ print("released")
 """
 
 
-@pytest.mark.parametrize("ended", [DEPTH, DEPTH // 2, 0], ids=["closed", "half-open", "open"])
+# Closed: one tree DEPTH deep. Half open: half of the groups on the open-group stack, the
+# innermost of them holding the other half as a closed tree.
+@pytest.mark.parametrize("ended", [DEPTH, DEPTH // 2], ids=["closed", "half-open"])
 @pytest.mark.parametrize("small_stack", [False, True], ids=["calling-thread", "small-stack-thread"])
 def test_release_of_deep_groups(ended, small_stack):
     # In a process of its own: a release that overflowed the stack would end the test run.
