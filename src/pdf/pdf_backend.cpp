@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <variant>
 
 #include "common/fault.h"
 #include "common/number_text.h"
 #include "core/embedded_raster_size.h"
 #include "core/resample.h"
+#include "core/scene_walk.h"
 
 namespace tarnwick::pdf {
 
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 Rgb rgb_of(Rgba8 color) { return {color.r, color.g, color.b}; }
 
@@ -97,11 +90,16 @@ void draw_image_node(PdfRenderContext& context, PdfDocument& document, const Ima
   const double top = std::fmin(node.y0, node.y1), bottom = std::fmax(node.y0, node.y1);
   const double width = right - left, height = bottom - top;
   const std::optional<Transform> placement = translation_to(left, top);
-  if (!placement) return;
+  const auto width_pt = static_cast<float>(width), height_pt = static_cast<float>(height);
+  // An image that would not be drawn is not embedded either.
+  if (!placement || !(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt) ||
+      !std::isfinite(height_pt)) {
+    return;
+  }
 
   const PixelSize own{node.image.width, node.image.height};
   const PixelSize size =
-      embedded_raster_size(own, width, height, context.transform, context.dpi);
+      embedded_raster_size(own, width, height, context.transform.current(), context.dpi);
   ImageData resampled;
   const ImageData* image = &node.image;
   if (size != own) {
@@ -115,7 +113,7 @@ void draw_image_node(PdfRenderContext& context, PdfDocument& document, const Ima
   const auto handle = document.create_image(*image->pixels, image->width, image->height);
   if (!handle) return;
   document.push_transform(*placement);
-  document.draw_image(*handle, static_cast<float>(width), static_cast<float>(height));
+  document.draw_image(*handle, width_pt, height_pt);
   document.pop();
 }
 
@@ -151,76 +149,53 @@ void draw_markers_node(PdfDocument& document, const MarkersNode& node) {
   }
 }
 
-// ---- groups -----------------------------------------------------------------------------------
+// ---- the walk -------------------------------------------------------------------------------
 
-// A group being drawn: its children, the next one to draw, the pushes its entry made and the
-// context transform to restore when it is left.
-struct OpenGroup {
-  const std::vector<SceneNode>* children;
-  std::size_t next = 0;
-  int pushes = 0;
-  Affine parent_transform;
+// Draws the nodes in the walk's order. A group's entry makes its pushes (transform, clip,
+// opacity) and its leaving pops them, the latest first.
+struct PageDrawer {
+  PdfRenderContext& context;
+  PdfDocument& document;
+  std::vector<int> pushes;  // per entered group, innermost last
+
+  void operator()(const PathNode& node) { draw_path_node(document, node); }
+  void operator()(const TextNode& node) { draw_text_node(context, document, node); }
+  void operator()(const ImageNode& node) { draw_image_node(context, document, node); }
+  void operator()(const MarkersNode& node) { draw_markers_node(document, node); }
+
+  // A group whose transform is not finite in 32 bits cannot be drawn at all: it is skipped with
+  // its children.
+  bool enter_group(const GroupNode& group) {
+    const Affine& t = group.transform;
+    int count = 0;
+    if (!is_identity(t)) {
+      const Transform m{static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
+                        static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)};
+      if (!m.is_finite()) return false;
+      document.push_transform(m);
+      ++count;
+    }
+    if (group.clip) {
+      if (const auto clip = pdf_path_from_elements(group.clip->path)) {
+        document.push_clip_path(*clip, group.clip->fill_rule);
+        ++count;
+      }
+    }
+    if (group.opacity < 1.0f) {
+      document.push_opacity(group.opacity >= 0 ? group.opacity : 1.0f);
+      ++count;
+    }
+    pushes.push_back(count);
+    context.transform.enter(group);
+    return true;
+  }
+
+  void leave_group(const GroupNode&) {
+    for (int i = 0; i < pushes.back(); ++i) document.pop();
+    pushes.pop_back();
+    context.transform.leave();
+  }
 };
-
-// Makes the group's pushes and composes its transform into the context; none when the group
-// cannot be drawn at all (a transform that is not finite in 32 bits).
-std::optional<OpenGroup> enter_group(PdfRenderContext& context, PdfDocument& document,
-                                     const GroupNode& group) {
-  OpenGroup open{&group.children, 0, 0, context.transform};
-  const Affine& t = group.transform;
-  if (!is_identity(t)) {
-    const Transform m{static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
-                      static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)};
-    if (!m.is_finite()) return std::nullopt;
-    document.push_transform(m);
-    ++open.pushes;
-  }
-  if (group.clip) {
-    if (const auto clip = pdf_path_from_elements(group.clip->path)) {
-      document.push_clip_path(*clip, group.clip->fill_rule);
-      ++open.pushes;
-    }
-  }
-  if (group.opacity < 1.0f) {
-    document.push_opacity(group.opacity >= 0 ? group.opacity : 1.0f);
-    ++open.pushes;
-  }
-  context.transform = context.transform.then_after(group.transform);
-  return open;
-}
-
-void leave_group(PdfRenderContext& context, PdfDocument& document, const OpenGroup& open) {
-  for (int i = 0; i < open.pushes; ++i) document.pop();
-  context.transform = open.parent_transform;
-}
-
-// Draws the nodes in order, descending into groups with an explicit stack of open groups, so
-// that no depth of nesting can exhaust the call stack.
-void draw_nodes(PdfRenderContext& context, PdfDocument& document,
-                const std::vector<SceneNode>& nodes) {
-  std::vector<OpenGroup> open{OpenGroup{&nodes, 0, 0, context.transform}};
-  while (!open.empty()) {
-    OpenGroup& current = open.back();
-    if (current.next == current.children->size()) {
-      leave_group(context, document, current);
-      open.pop_back();
-      continue;
-    }
-    const SceneNode& node = (*current.children)[current.next++];
-    std::visit(Overloaded{
-                   [&](const PathNode& n) { draw_path_node(document, n); },
-                   [&](const TextNode& n) { draw_text_node(context, document, n); },
-                   [&](const ImageNode& n) { draw_image_node(context, document, n); },
-                   [&](const MarkersNode& n) { draw_markers_node(document, n); },
-                   [&](const GroupNode& n) {
-                     if (auto entered = enter_group(context, document, n)) {
-                       open.push_back(*entered);
-                     }
-                   },
-               },
-               static_cast<const SceneNode::variant&>(node));
-  }
-}
 
 }  // namespace
 
@@ -268,7 +243,8 @@ Status render_pdf_page(PdfDocument& document, const Scene& scene,
   context.dpi = dpi;
   std::optional<ContentId> content;
   if (alt) content = document.start_tagged_content("P");
-  draw_nodes(context, document, scene.root);
+  PageDrawer drawer{context, document, {}};
+  walk_scene(scene.root, drawer);
   if (content) document.end_tagged_content();
   document.finish_page();
   if (alt && content) document.set_tag_tree(*alt, *content);

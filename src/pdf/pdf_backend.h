@@ -12,6 +12,7 @@
 #include "common/error.h"
 #include "core/geometry.h"
 #include "core/scene.h"
+#include "core/scene_walk.h"
 #include "pdf/document.h"
 
 namespace tarnwick::pdf {
@@ -21,7 +22,7 @@ struct PdfRenderContext {
   // One writer font per shared font buffer, keyed by the buffer's address.
   std::unordered_map<const void*, FontHandle> font_cache;
   // The product of the transforms of the groups being drawn (for the embedded-raster size).
-  Affine transform;
+  GroupTransforms transform;
   double dpi = 200;
 };
 

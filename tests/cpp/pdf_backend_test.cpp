@@ -13,6 +13,7 @@
 
 #include "common/fault.h"
 #include "core/markers.h"
+#include "deep_nesting.h"
 #include "pdf/pdf_syntax.h"
 #include "text/embedded_fonts.h"
 #include "text/shaping.h"
@@ -263,42 +264,22 @@ TEST(PdfBackend, ClipsAndTransforms) {
             "Q\nQ\n");
 }
 
-// Unnests a deep tree one level at a time, so that destroying it does not recurse.
-void dismantle(std::vector<SceneNode>& nodes) {
-  std::vector<SceneNode> pending = std::move(nodes);
-  while (!pending.empty()) {
-    SceneNode node = std::move(pending.back());
-    pending.pop_back();
-    if (auto* group = std::get_if<GroupNode>(&node)) {
-      for (SceneNode& child : group->children) pending.push_back(std::move(child));
-      group->children.clear();
-    }
-  }
-}
-
 TEST(PdfBackend, NestingOfAnyDepthIsDrawnWithoutRecursion) {
+  // Identity groups push nothing; translating ones a save and a transform each.
   for (const bool translated : {false, true}) {
+    const std::size_t depth = translated ? 100'000 : testing::kDeepNesting;
+    GroupAttributes attributes;
+    if (translated) attributes.transform = Affine{1, 0, 0, 1, 0.0001, 0};
     Scene scene = scene_of(100, 100);
-    const int depth = translated ? 100'000 : 300'000;
-    GroupNode innermost;
-    innermost.children.push_back(filled(square(1, 1, 2), {0, 0, 255, 255}));
-    GroupNode current = std::move(innermost);
-    for (int level = 1; level < depth; ++level) {
-      GroupNode outer;
-      if (translated) outer.transform = Affine{1, 0, 0, 1, 0.0001, 0};
-      if (translated) current.transform = Affine{1, 0, 0, 1, 0.0001, 0};
-      outer.children.push_back(std::move(current));
-      current = std::move(outer);
-    }
-    scene.root.push_back(std::move(current));
+    scene.root.push_back(testing::nested({filled(square(1, 1, 2), {0, 0, 255, 255})}, depth, attributes));
     scene.root.push_back(filled(square(50, 50, 2), {255, 0, 0, 255}));
-    const std::string content = page_content(export_text(scene));
-    EXPECT_NE(content.find("0 0 1 sc"), std::string::npos);
+    std::string content;
+    testing::run_on_small_stack([&] { content = page_content(export_text(scene)); });
+    EXPECT_NE(content.find("0 0 1 sc\n"), std::string::npos);
     EXPECT_NE(content.find("1 0 0 sc\n"), std::string::npos);
     EXPECT_NE(content.find("50 50 m\n"), std::string::npos);
-    EXPECT_EQ(count(content, "q\n"), translated ? static_cast<std::size_t>(depth) : 0u);
+    EXPECT_EQ(count(content, "q\n"), translated ? depth : 0u);
     EXPECT_EQ(count(content, "Q\n"), count(content, "q\n"));
-    dismantle(scene.root);
   }
 }
 

@@ -508,6 +508,17 @@ def test_mutating_during_an_export_is_refused():
     assert refused and set(refused) == {"Already borrowed"}
 
 
+def test_groups_nested_300000_deep_give_the_document_of_the_flat_content():
+    # Groups that change nothing push nothing: the documents are byte for byte those of the same
+    # content without them, also when drawn on a thread with a small native stack.
+    from test_deep_nesting import deep_scene, on_small_stack
+
+    flat = checked(deep_scene(0).to_pdf(tagged=True))
+    deep = deep_scene()
+    assert on_small_stack(lambda: deep.to_pdf(tagged=True)) == flat
+    assert deep.to_pdf(tagged=True) == flat
+
+
 def test_demo_writes_both_pdfs(tmp_path):
     root = os.environ.get("TARNWICK_SOURCE_DIR") or os.path.join(os.path.dirname(__file__), "..", "..")
     subprocess.run([sys.executable, os.path.join(root, "examples", "demo.py"), str(tmp_path)], check=True,
