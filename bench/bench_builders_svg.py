@@ -53,21 +53,24 @@ def scatter_and_lines():
     return px, py, lines
 
 
-def bench_svg():
-    px, py, lines = scatter_and_lines()
-    # Data [0, 10] x [0, 10] into a 360 x 250 point plot area at (60, 40).
-    ax, bx, ay, by = 36.0, 60.0, -25.0, 290.0
+# Data [0, 10] x [0, 10] into a 360 x 250 point plot area at (60, 40).
+AX, BX, AY, BY = 36.0, 60.0, -25.0, 290.0
+
+
+def scatter_and_lines_scene(px, py, lines):
     scene = tw.Scene(WIDTH, HEIGHT)
     scene.begin_group(1, 0, 0, 1, 0, 0, clip=(60, 40, 360, 250))
-    scene.add_markers_xform(px, py, ax, bx, ay, by, "o", 4.0, (31, 119, 180, 255))
+    scene.add_markers_xform(px, py, AX, BX, AY, BY, "o", 4.0, (31, 119, 180, 255))
     for xs, ys in lines:
-        scene.add_line_xform(xs, ys, ax, bx, ay, by, (255, 127, 14, 255), stroke_width=1.5)
+        scene.add_line_xform(xs, ys, AX, BX, AY, BY, (255, 127, 14, 255), stroke_width=1.5)
     scene.end_group()
-    t_ours = best(scene.to_svg, 3)
-    size = len(scene.to_svg())
+    return scene
 
+
+def scatter_and_lines_figure(px, py, lines, backend):
+    """The same content in a matplotlib figure for `backend` ("svg", "pdf"), and its axes."""
     import matplotlib
-    matplotlib.use("svg")
+    matplotlib.use(backend)
     import matplotlib.pyplot as plt
 
     fig = plt.figure(figsize=(6.4, 4.8))
@@ -78,6 +81,15 @@ def bench_svg():
     axes.scatter(px, py, s=16, marker="o", linewidths=0)
     for xs, ys in lines:
         axes.plot(xs, ys, linewidth=1.5)
+    return fig, axes
+
+
+def bench_svg():
+    px, py, lines = scatter_and_lines()
+    scene = scatter_and_lines_scene(px, py, lines)
+    t_ours = best(scene.to_svg, 3)
+    size = len(scene.to_svg())
+    fig, _ = scatter_and_lines_figure(px, py, lines, "svg")
 
     def save_matplotlib():
         buffer = io.StringIO()

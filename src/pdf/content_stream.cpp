@@ -29,7 +29,13 @@ void ContentStream::restore() {
 }
 
 void ContentStream::concat(const Transform& m) {
-  numbers({m.a, m.b, m.c, m.d, m.e, m.f});
+  // Translations (one per marker of a scatter) skip formatting their constant entries.
+  if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1) {
+    text_ += "1 0 0 1 ";
+    numbers({m.e, m.f});
+  } else {
+    numbers({m.a, m.b, m.c, m.d, m.e, m.f});
+  }
   text_ += "cm\n";
 }
 

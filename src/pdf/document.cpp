@@ -90,15 +90,6 @@ float box_coordinate(double v) {
   return static_cast<float>(std::clamp(v, -kBoxLimit, kBoxLimit));
 }
 
-void append_box(std::string& out, const std::array<float, 4>& box) {
-  out += '[';
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i > 0) out += ' ';
-    append_number(out, box[i]);
-  }
-  out += ']';
-}
-
 }  // namespace
 
 bool page_side_fits(float side) { return side > 0 && side < FLT_MAX; }
@@ -284,7 +275,7 @@ ObjectId PdfDocument::finish_form_surface(const std::string& extra_entries,
   surfaces_.pop_back();
   const ObjectId id = file_.allocate();
   std::string entries = "/Type /XObject /Subtype /Form /BBox ";
-  append_box(entries, bbox);
+  append_number_array(entries, bbox);
   entries += " /Resources ";
   append_reference(entries, resources_id_);
   if (!extra_entries.empty()) {

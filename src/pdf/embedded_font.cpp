@@ -86,12 +86,9 @@ Status EmbeddedFont::write(ObjectWriter& file, std::size_t ordinal, bool compres
   const DescriptorMetrics metrics = program_.descriptor_metrics();
   std::string desc = "<< /Type /FontDescriptor /FontName " + base_font;
   // Symbolic: the font's own glyphs, not a standard Latin character set.
-  desc += metrics.italic_angle != 0 ? " /Flags 68 /FontBBox [" : " /Flags 4 /FontBBox [";
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i > 0) desc += ' ';
-    append_number(desc, metrics.bbox[i]);
-  }
-  desc += "] /ItalicAngle ";
+  desc += metrics.italic_angle != 0 ? " /Flags 68 /FontBBox " : " /Flags 4 /FontBBox ";
+  append_number_array(desc, metrics.bbox);
+  desc += " /ItalicAngle ";
   append_number(desc, metrics.italic_angle);
   desc += " /Ascent ";
   append_number(desc, metrics.ascent);

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "pdf/pdf_syntax.h"
+#include "text/glyph_outline.h"
 #include "text/sfnt.h"
 
 namespace tarnwick::pdf {
@@ -25,62 +27,6 @@ struct HeadTable {
 bool has_table(hb_face_t* face, hb_tag_t tag) {
   HbBlob table(hb_face_reference_table(face, tag));
   return hb_blob_get_length(table.get()) > 0;
-}
-
-// The pen that turns outline callbacks into a path on the y-down surface.
-struct OutlinePen {
-  PdfPath* path;
-  float scale, x, y;
-  float px(float fx) const { return x + fx * scale; }
-  float py(float fy) const { return y - fy * scale; }
-};
-
-OutlinePen& pen_of(void* data) { return *static_cast<OutlinePen*>(data); }
-
-void pen_move_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-  OutlinePen& pen = pen_of(data);
-  pen.path->move_to(pen.px(x), pen.py(y));
-}
-void pen_line_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-  OutlinePen& pen = pen_of(data);
-  pen.path->line_to(pen.px(x), pen.py(y));
-}
-void pen_quad_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x,
-                 float y, void*) {
-  OutlinePen& pen = pen_of(data);
-  pen.path->quad_to(pen.px(cx), pen.py(cy), pen.px(x), pen.py(y));
-}
-void pen_cubic_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
-                  float c2y, float x, float y, void*) {
-  OutlinePen& pen = pen_of(data);
-  pen.path->cubic_to(pen.px(c1x), pen.py(c1y), pen.px(c2x), pen.py(c2y), pen.px(x), pen.py(y));
-}
-void pen_close(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) { pen_of(data).path->close(); }
-
-hb_draw_funcs_t* outline_pen_funcs() {
-  static hb_draw_funcs_t* const funcs = [] {
-    hb_draw_funcs_t* f = hb_draw_funcs_create();
-    hb_draw_funcs_set_move_to_func(f, pen_move_to, nullptr, nullptr);
-    hb_draw_funcs_set_line_to_func(f, pen_line_to, nullptr, nullptr);
-    hb_draw_funcs_set_quadratic_to_func(f, pen_quad_to, nullptr, nullptr);
-    hb_draw_funcs_set_cubic_to_func(f, pen_cubic_to, nullptr, nullptr);
-    hb_draw_funcs_set_close_path_func(f, pen_close, nullptr, nullptr);
-    hb_draw_funcs_make_immutable(f);
-    return f;
-  }();
-  return funcs;
-}
-
-// Characters a PostScript font name may use that need no escape in a PDF name.
-bool is_name_character(char c) {
-  if (c <= ' ' || c >= 0x7F) return false;
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
-    case '/': case '%': case '#':
-      return false;
-    default:
-      return true;
-  }
 }
 
 }  // namespace
@@ -146,15 +92,14 @@ std::string FontProgram::postscript_name() const {
                       buffer);
   std::string name;
   for (unsigned i = 0; i < size; ++i) {
-    if (is_name_character(buffer[i])) name += buffer[i];
+    if (is_regular_name_byte(static_cast<unsigned char>(buffer[i]))) name += buffer[i];
   }
   return name.empty() ? "Font" : name;
 }
 
 void FontProgram::append_outline(PdfPath& path, std::uint32_t glyph, float size, float x,
                                  float y) const {
-  OutlinePen pen{&path, size / static_cast<float>(units_per_em_), x, y};
-  hb_font_get_glyph_shape(font_.get(), glyph, outline_pen_funcs(), &pen);
+  text::draw_glyph_outline(font_.get(), glyph, path, x, y, size / static_cast<float>(units_per_em_));
 }
 
 }  // namespace tarnwick::pdf

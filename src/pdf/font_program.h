@@ -7,22 +7,18 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/payload.h"
 #include "pdf/pdf_path.h"
+#include "text/hb_handles.h"
 
 namespace tarnwick::pdf {
 
-template <class T, void (*Destroy)(T*)>
-struct HbDeleter {
-  void operator()(T* object) const { Destroy(object); }
-};
-using HbBlob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
-using HbFace = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
-using HbFont = std::unique_ptr<hb_font_t, HbDeleter<hb_font_t, hb_font_destroy>>;
+using text::HbBlob;
+using text::HbFace;
+using text::HbFont;
 
 // How the face's glyphs are embedded: TrueType outlines as a CIDFontType2 font, CFF outlines
 // as a CIDFontType0C font; anything else (CFF2, bitmap or colour-only faces) is drawn as paths.

@@ -9,7 +9,7 @@ namespace tarnwick::pdf {
 namespace {
 
 using HbSubsetInput =
-    std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
+    std::unique_ptr<hb_subset_input_t, text::HbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
 
 // Tables no PDF reader uses for a CID font.
 constexpr hb_tag_t kDroppedTables[] = {

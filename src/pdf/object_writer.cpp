@@ -17,19 +17,17 @@ namespace {
 // level 4 on a large scatter for a file 7% larger, and a quarter of level 6's for 13%.
 constexpr int kDeflateLevel = 1;
 
-// A 128-bit fingerprint of the file body for the trailer's ID: two 64-bit FNV-1a hashes with
-// different offsets. Identical documents get identical IDs.
+// The file identifier: checksums of the body (its CRC-32, Adler-32 and length), so that
+// identical documents get identical identifiers.
 std::string file_identifier(std::span<const std::uint8_t> body) {
-  std::uint64_t h1 = 0xcbf29ce484222325ULL, h2 = 0x84222325cbf29ce4ULL;
-  for (const std::uint8_t byte : body) {
-    h1 = (h1 ^ byte) * 0x100000001b3ULL;
-    h2 = (h2 ^ byte) * 0x100000001b3ULL + 1;
-  }
+  const auto crc = static_cast<std::uint32_t>(crc32_z(0, body.data(), body.size()));
+  const auto adler = static_cast<std::uint32_t>(adler32_z(1, body.data(), body.size()));
+  const auto length = static_cast<std::uint64_t>(body.size());
   std::string hex;
-  for (const std::uint64_t h : {h1, h2}) {
-    for (int shift = 48; shift >= 0; shift -= 16) {
-      append_hex16(hex, static_cast<std::uint16_t>(h >> shift));
-    }
+  for (const std::uint32_t word : {crc, adler, static_cast<std::uint32_t>(length >> 32),
+                                   static_cast<std::uint32_t>(length)}) {
+    append_hex16(hex, static_cast<std::uint16_t>(word >> 16));
+    append_hex16(hex, static_cast<std::uint16_t>(word));
   }
   return hex;
 }

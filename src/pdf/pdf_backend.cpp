@@ -6,8 +6,7 @@
 
 #include "common/fault.h"
 #include "common/number_text.h"
-#include "core/embedded_raster_size.h"
-#include "core/resample.h"
+#include "core/embedded_image.h"
 #include "core/scene_walk.h"
 
 namespace tarnwick::pdf {
@@ -86,34 +85,22 @@ void draw_text_node(PdfRenderContext& context, PdfDocument& document, const Text
 }
 
 void draw_image_node(PdfRenderContext& context, PdfDocument& document, const ImageNode& node) {
-  const double left = std::fmin(node.x0, node.x1), right = std::fmax(node.x0, node.x1);
-  const double top = std::fmin(node.y0, node.y1), bottom = std::fmax(node.y0, node.y1);
-  const double width = right - left, height = bottom - top;
-  const std::optional<Transform> placement = translation_to(left, top);
-  const auto width_pt = static_cast<float>(width), height_pt = static_cast<float>(height);
+  const ImageDestination place = image_destination(node);
+  const std::optional<Transform> placement = translation_to(place.left, place.top);
+  const auto width = static_cast<float>(place.width), height = static_cast<float>(place.height);
   // An image that would not be drawn is not embedded either.
-  if (!placement || !(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt) ||
-      !std::isfinite(height_pt)) {
+  if (!placement || !(width > 0) || !(height > 0) || !std::isfinite(width) ||
+      !std::isfinite(height)) {
     return;
   }
-
-  const PixelSize own{node.image.width, node.image.height};
-  const PixelSize size =
-      embedded_raster_size(own, width, height, context.transform.current(), context.dpi);
-  ImageData resampled;
-  const ImageData* image = &node.image;
-  if (size != own) {
-    auto result = resample_image(node.image, size.width, size.height);
-    if (!result) return;  // past the allocation limit: nothing can be embedded
-    resampled = std::move(result).value();
-    image = &resampled;
-  }
-  if (!image->pixels) return;
+  // Past the allocation limit nothing can be embedded.
+  const auto image = embedded_image(node, place, context.transform.current(), context.dpi);
+  if (!image || !image->pixels) return;
   // The writer refuses what it cannot encode (no pixels, a buffer of the wrong length).
   const auto handle = document.create_image(*image->pixels, image->width, image->height);
   if (!handle) return;
   document.push_transform(*placement);
-  document.draw_image(*handle, width_pt, height_pt);
+  document.draw_image(*handle, width, height);
   document.pop();
 }
 

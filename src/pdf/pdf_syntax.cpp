@@ -35,19 +35,6 @@ const std::array<std::string, 256>& channel_texts() {
   return texts;
 }
 
-// Regular characters of a name that need no escape: printable ASCII other than the delimiters
-// and the number sign.
-bool is_plain_name_byte(unsigned char c) {
-  if (c <= 0x20 || c >= 0x7F) return false;
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
-    case '/': case '%': case '#':
-      return false;
-    default:
-      return true;
-  }
-}
-
 // Writes the number's text at `out` (kMaxNumberChars bytes available) and returns its length.
 std::size_t write_number(char* out, float value) {
   if (!std::isfinite(value)) raise_fault("a non-finite number reached a PDF stream");
@@ -71,6 +58,15 @@ void append_number(TextBuffer& out, float value) {
   out.commit(write_number(out.reserve_tail(kMaxNumberChars), value));
 }
 
+void append_number_array(std::string& out, std::span<const float> values) {
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ' ';
+    append_number(out, values[i]);
+  }
+  out += ']';
+}
+
 std::string format_number(float value) {
   std::string out;
   append_number(out, value);
@@ -92,11 +88,22 @@ void append_integer(TextBuffer& out, std::uint64_t value) {
   out.commit(static_cast<std::size_t>(std::to_chars(tail, tail + 24, value).ptr - tail));
 }
 
+bool is_regular_name_byte(unsigned char c) {
+  if (c <= 0x20 || c >= 0x7F) return false;
+  switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
+    case '/': case '%': case '#':
+      return false;
+    default:
+      return true;
+  }
+}
+
 void append_name(std::string& out, std::string_view name) {
   out += '/';
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (is_plain_name_byte(byte)) {
+    if (is_regular_name_byte(byte)) {
       out += c;
     } else {
       out += '#';

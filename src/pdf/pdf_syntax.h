@@ -3,6 +3,7 @@
 // process locale.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,15 @@ void append_channel(std::string& out, std::uint8_t channel);
 void append_channel(TextBuffer& out, std::uint8_t channel);
 std::string format_channel(std::uint8_t channel);
 
+// "[a b c …]": an array of finite numbers (a bounding box, a dash pattern).
+void append_number_array(std::string& out, std::span<const float> values);
+
 void append_integer(std::string& out, std::uint64_t value);
 void append_integer(TextBuffer& out, std::uint64_t value);
+
+// True for the bytes a name holds without escapes: printable ASCII other than the delimiters and
+// the number sign.
+bool is_regular_name_byte(unsigned char c);
 
 // "/" and the name, every byte outside the regular printable characters written as #xx.
 void append_name(std::string& out, std::string_view name);

@@ -1,12 +1,9 @@
 #include "svg/svg_writer.h"
 
-#include <cmath>
-
 #include "common/base64.h"
 #include "common/number_text.h"
-#include "core/embedded_raster_size.h"
+#include "core/embedded_image.h"
 #include "core/image_nodes.h"
-#include "core/resample.h"
 #include "core/scene_walk.h"
 #include "png/png_file.h"
 
@@ -181,20 +178,10 @@ void write_text(SvgWriter& writer, const TextNode& node) {
 }
 
 void write_image(SvgWriter& writer, const ImageNode& node) {
-  const double left = std::fmin(node.x0, node.x1), right = std::fmax(node.x0, node.x1);
-  const double top = std::fmin(node.y0, node.y1), bottom = std::fmax(node.y0, node.y1);
-  const double width = right - left, height = bottom - top;
-  const PixelSize own{node.image.width, node.image.height};
-  const PixelSize size =
-      embedded_raster_size(own, width, height, writer.transforms.current(), writer.dpi);
-  ImageData resampled;
-  const ImageData* image = &node.image;
-  if (size != own) {
-    auto result = resample_image(node.image, size.width, size.height);
-    if (!result) return;  // past the allocation limit: nothing can be embedded
-    resampled = std::move(result).value();
-    image = &resampled;
-  }
+  const ImageDestination place = image_destination(node);
+  // Past the allocation limit nothing can be embedded.
+  const auto image = embedded_image(node, place, writer.transforms.current(), writer.dpi);
+  if (!image) return;
   // A zero-sized image or a pixel buffer of the wrong length cannot be encoded; it is left out,
   // as the raster renderer leaves it out.
   if (!has_full_pixel_grid(*image)) return;
@@ -203,10 +190,10 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
 
   std::string& out = writer.body;
   out += "<image";
-  decimal_attribute(out, "x", left);
-  decimal_attribute(out, "y", top);
-  decimal_attribute(out, "width", width);
-  decimal_attribute(out, "height", height);
+  decimal_attribute(out, "x", place.left);
+  decimal_attribute(out, "y", place.top);
+  decimal_attribute(out, "width", place.width);
+  decimal_attribute(out, "height", place.height);
   attribute(out, "preserveAspectRatio", "none");
   open_attribute(out, "xlink:href");
   out += "data:image/png;base64,";

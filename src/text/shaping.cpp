@@ -8,6 +8,7 @@
 
 #include "common/fault.h"
 #include "text/buffer_keyed_cache.h"
+#include "text/hb_handles.h"
 #include "text/character_map.h"
 #include "text/sfnt.h"
 #include "text/utf8.h"
@@ -15,14 +16,6 @@
 namespace tarnwick::text {
 
 namespace {
-
-template <class T, void (*Destroy)(T*)>
-struct HbDeleter {
-  void operator()(T* object) const { Destroy(object); }
-};
-using HbBlob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
-using HbFace = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
-using HbBuffer = std::unique_ptr<hb_buffer_t, HbDeleter<hb_buffer_t, hb_buffer_destroy>>;
 
 // The script of the first character whose script is not Common, Inherited or Unknown. Guessed
 // here rather than by the shaper's own guess, which would also pick a language from the process

@@ -18,6 +18,8 @@ import pytest
 from PIL import Image
 
 import _tarnwick_core as core
+from export_checks import assert_mutation_is_refused
+from test_svg import demo_like_scene
 
 NAN = float("nan")
 BLACK = (0, 0, 0, 255)
@@ -331,26 +333,6 @@ def test_text_renders_where_to_png_draws_it():
 
 # ---- drawing ------------------------------------------------------------------------------------
 
-def demo_like_scene():
-    scene = core.Scene(120, 80)
-    scene.add_path([(10, 10), (30, 10), (30, 30), (10, 30)], fill_color=(255, 0, 0, 255), close=True)
-    scene.begin_group(1, 0, 0, 1, 40, 0, clip=(10, 10, 20, 20))
-    scene.add_path([(0, 0), (80, 0), (80, 80), (0, 80)], fill_color=(0, 0, 255, 255), close=True)
-    scene.end_group()
-    scene.begin_group(1, 0, 0, 1, 0, 0, opacity=0.5)
-    scene.add_band_xform([80, 110], [10, 10], [30, 30], 1, 0, 1, 0, BLACK)
-    scene.end_group()
-    scene.add_markers_xform([15, 25], [50, 50], 1, 0, 1, 0, "s", 6, (0, 160, 0, 255))
-    scene.add_markers_xform_colored([35, 45], [50, 50], 1, 0, 1, 0, "o", 6,
-                                    [(255, 0, 255, 255), (0, 255, 255, 255)])
-    scene.add_image(bytes((255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255)), 2, 2,
-                    60, 40, 20, 20)
-    lut = bytes(b for i in range(256) for b in (i, i, 0, 255))
-    scene.add_colormapped_image(np.array([0.0, 1.0]), 2, 1, 0, 1, lut, True, 90, 40, 20, 10)
-    scene.add_line_xform(np.linspace(0, 1, 50), np.zeros(50), 100, 10, 1, 75, BLACK, stroke_width=2)
-    return scene
-
-
 @pytest.mark.parametrize("dpi", [72, 144])
 def test_every_node_kind_renders_as_to_png_draws_it(dpi):
     picture = assert_renders_alike(demo_like_scene(), dpi)
@@ -485,27 +467,7 @@ def test_mutating_during_an_export_is_refused():
     scene = core.Scene(200, 200)
     scene.add_markers_xform(rng.uniform(0, 200, 100_000), rng.uniform(0, 200, 100_000), 1, 0, 1, 0,
                             "o", 2, BLACK)
-    refused = []
-    for _ in range(50):
-        done = threading.Event()
-
-        def export():
-            try:
-                scene.to_pdf()
-            finally:
-                done.set()
-
-        thread = threading.Thread(target=export)
-        thread.start()
-        while not done.is_set():
-            try:
-                scene.add_path([])
-            except RuntimeError as error:
-                refused.append(str(error))
-        thread.join()
-        if refused:
-            break
-    assert refused and set(refused) == {"Already borrowed"}
+    assert_mutation_is_refused(scene, scene.to_pdf)
 
 
 def test_groups_nested_300000_deep_give_the_document_of_the_flat_content():

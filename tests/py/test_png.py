@@ -18,6 +18,7 @@ import pytest
 from PIL import Image
 
 import _tarnwick_core as core
+from export_checks import assert_mutation_is_refused
 
 SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -215,27 +216,7 @@ def test_exports_from_several_threads_agree():
 
 def test_mutating_during_an_export_is_refused():
     scene = busy_scene()
-    refused = []
-    for _ in range(50):
-        done = threading.Event()
-
-        def export():
-            try:
-                scene.to_png(100)
-            finally:
-                done.set()
-
-        thread = threading.Thread(target=export)
-        thread.start()
-        while not done.is_set():
-            try:
-                scene.add_path([])
-            except RuntimeError as error:
-                refused.append(str(error))
-        thread.join()
-        if refused:
-            break
-    assert refused and set(refused) == {"Already borrowed"}
+    assert_mutation_is_refused(scene, lambda: scene.to_png(100))
 
 
 def test_demo_writes_a_png(tmp_path):
