@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "common/fault.h"
 #include "core/markers.h"
 #include "deep_nesting.h"
+#include "pdf/font_program.h"
 #include "pdf/pdf_syntax.h"
 #include "text/embedded_fonts.h"
 #include "text/shaping.h"
@@ -418,6 +420,51 @@ TEST(PdfBackend, ExportsAreDeterministic) {
   const auto second = export_scene_pdf(scene, true, "T", "A", 72);
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_EQ(*first, *second);
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf
+
+namespace tarnwick::pdf {
+namespace {
+
+TEST(PdfFontProgram, OutlinesLandOnTheYDownSurface) {
+  const auto program = FontProgram::open(embedded(text::EmbeddedFont::DejaVuSans), 0);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->format(), OutlineFormat::TrueType);
+  hb_font_t* font = hb_font_create(program->face());
+  hb_codepoint_t h = 0;
+  ASSERT_TRUE(hb_font_get_nominal_glyph(font, 'H', &h));
+  hb_font_destroy(font);
+  PdfPath path;
+  program->append_outline(path, h, 10, 100, 50);
+  const auto box = path.bounds();
+  ASSERT_TRUE(box);
+  // An H stands on the baseline and reaches up about three quarters of the size.
+  EXPECT_NEAR((*box)[3], 50, 0.01);
+  EXPECT_NEAR((*box)[1], 50 - 7.29, 0.05);
+  EXPECT_GT((*box)[0], 100);
+  EXPECT_LT((*box)[2], 108);
+}
+
+TEST(PdfFontProgram, FacesWithoutGlyfOrCffAreDrawnAsPathsNotEmbedded) {
+  // The outline tables renamed: a face HarfBuzz opens but the writer cannot embed.
+  const auto source = text::embedded_font_bytes(text::EmbeddedFont::DejaVuSans);
+  std::vector<std::uint8_t> bytes(source.begin(), source.end());
+  const std::size_t tables = (bytes[4] << 8) | bytes[5];
+  for (std::size_t i = 0; i < tables; ++i) {
+    std::uint8_t* tag = &bytes[12 + 16 * i];
+    if (std::equal(tag, tag + 4, "glyf") || std::equal(tag, tag + 4, "loca")) tag[0] = 'x';
+  }
+  const SharedBytes shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  const auto program = FontProgram::open(shared, 0);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->format(), OutlineFormat::Other);
+  Scene scene = scene_of(100, 40);
+  scene.root.push_back(TextNode{{text::shape_run({shared, 0}, "No outlines", 12)}, 5, 20, {0, 0, 0, 255}});
+  const std::string pdf = export_text(scene);
+  EXPECT_EQ(pdf.find("/Type0"), std::string::npos);
+  EXPECT_EQ(page_content(pdf).find("BT"), std::string::npos);
 }
 
 }  // namespace
