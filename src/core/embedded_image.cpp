@@ -16,8 +16,7 @@ ImageDestination image_destination(const ImageNode& node) {
 std::optional<ImageData> embedded_image(const ImageNode& node, const ImageDestination& destination,
                                         const Affine& ctm, double dpi) {
   const PixelSize own{node.image.width, node.image.height};
-  const PixelSize size =
-      embedded_raster_size(own, destination.width, destination.height, ctm, dpi);
+  const PixelSize size = embedded_raster_size(own, destination.width, destination.height, ctm, dpi);
   if (size == own) return node.image;
   auto resampled = resample_image(node.image, size.width, size.height);
   if (!resampled) return std::nullopt;

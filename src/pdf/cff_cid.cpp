@@ -50,7 +50,8 @@ struct CffIndex {
     const std::size_t data_base = offsets_at + offsets_bytes - 1;  // offsets count from 1
     const auto offset = [&](std::size_t i) {
       std::size_t value = 0;
-      for (unsigned k = 0; k < off_size; ++k) value = value << 8 | font[offsets_at + i * off_size + k];
+      for (unsigned k = 0; k < off_size; ++k)
+        value = value << 8 | font[offsets_at + i * off_size + k];
       return value;
     };
     std::size_t previous = offset(0);
@@ -340,8 +341,10 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
   static constexpr std::string_view kRegistry = "Adobe", kOrdering = "Identity";
   const std::size_t registry_sid = 391 + string_items.size();
   if (!ros) {
-    string_items.push_back(Bytes(reinterpret_cast<const std::uint8_t*>(kRegistry.data()), kRegistry.size()));
-    string_items.push_back(Bytes(reinterpret_cast<const std::uint8_t*>(kOrdering.data()), kOrdering.size()));
+    string_items.push_back(
+        Bytes(reinterpret_cast<const std::uint8_t*>(kRegistry.data()), kRegistry.size()));
+    string_items.push_back(
+        Bytes(reinterpret_cast<const std::uint8_t*>(kOrdering.data()), kOrdering.size()));
   }
 
   // Fixed parts, in file order after the header: Name INDEX, Top DICT INDEX, String INDEX,
@@ -358,7 +361,8 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
   Out fd_select{3};
   std::vector<std::pair<std::size_t, std::uint8_t>> ranges;
   for (std::size_t g = 0; g < glyphs; ++g) {
-    if (ranges.empty() || ranges.back().second != fd_of_glyph[g]) ranges.emplace_back(g, fd_of_glyph[g]);
+    if (ranges.empty() || ranges.back().second != fd_of_glyph[g])
+      ranges.emplace_back(g, fd_of_glyph[g]);
   }
   put_u16(fd_select, ranges.size());
   for (const auto& [first, fd] : ranges) {
@@ -383,11 +387,15 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
     }
     for (const DictEntry& entry : *top) {
       switch (entry.op) {
-        case kCharset: case kEncoding: case kCharStrings: case kPrivate: case kRos:
-        case kCidCount: case kFdArray: case kFdSelect:
-          break;
-        default:
-          put_raw(out, entry.raw);
+        case kCharset:
+        case kEncoding:
+        case kCharStrings:
+        case kPrivate:
+        case kRos:
+        case kCidCount:
+        case kFdArray:
+        case kFdSelect: break;
+        default: put_raw(out, entry.raw);
       }
     }
     put_fixed_int(out, glyphs);

@@ -78,11 +78,15 @@ void ContentStream::set_paint(const Fill* fill, const Stroke* stroke) {
       s.line_width = stroke->width;
     }
     if (s.cap != stroke->cap) {
-      text_ += stroke->cap == LineCap::Butt ? "0 J\n" : stroke->cap == LineCap::Round ? "1 J\n" : "2 J\n";
+      text_ += stroke->cap == LineCap::Butt    ? "0 J\n"
+               : stroke->cap == LineCap::Round ? "1 J\n"
+                                               : "2 J\n";
       s.cap = stroke->cap;
     }
     if (s.join != stroke->join) {
-      text_ += stroke->join == LineJoin::Miter ? "0 j\n" : stroke->join == LineJoin::Round ? "1 j\n" : "2 j\n";
+      text_ += stroke->join == LineJoin::Miter   ? "0 j\n"
+               : stroke->join == LineJoin::Round ? "1 j\n"
+                                                 : "2 j\n";
       s.join = stroke->join;
     }
     if (s.miter_limit != stroke->miter_limit) {
@@ -139,9 +143,7 @@ void ContentStream::append_path(const PdfPath& path) {
         text_ += "c\n";
         k += 6;
         break;
-      case PdfPath::Verb::Close:
-        text_ += "h\n";
-        break;
+      case PdfPath::Verb::Close: text_ += "h\n"; break;
     }
   }
 }

@@ -20,8 +20,8 @@ class ContentStream {
 
   std::string_view text() const { return text_.view(); }
 
-  void save();     // q
-  void restore();  // Q
+  void save();                      // q
+  void restore();                   // Q
   void concat(const Transform& m);  // cm
 
   // The colours, opacities and line style the next painting operator uses: the fill's when
@@ -29,17 +29,17 @@ class ContentStream {
   void set_paint(const Fill* fill, const Stroke* stroke);
 
   void append_path(const PdfPath& path);
-  void fill(FillRule rule);               // f, f*
-  void stroke();                          // S
-  void fill_and_stroke(FillRule rule);    // B, B*
-  void clip(FillRule rule);               // W n, W* n
+  void fill(FillRule rule);             // f, f*
+  void stroke();                        // S
+  void fill_and_stroke(FillRule rule);  // B, B*
+  void clip(FillRule rule);             // W n, W* n
 
   void draw_xobject(std::string_view name);  // /name Do
   // Sets both constant opacities through a named graphics state.
   void set_alphas(float fill_alpha, float stroke_alpha);
 
-  void begin_text();  // BT
-  void end_text();    // ET
+  void begin_text();                                 // BT
+  void end_text();                                   // ET
   void set_font(std::string_view name, float size);  // Tf
   void set_text_matrix(const Transform& m);          // Tm
   void set_rise(float rise);                         // Ts
@@ -47,7 +47,7 @@ class ContentStream {
   TextBuffer& raw() { return text_; }
 
   void begin_marked_content(std::string_view tag, std::uint32_t mcid);  // /tag <</MCID n>> BDC
-  void end_marked_content();                                           // EMC
+  void end_marked_content();                                            // EMC
 
  private:
   struct State {

@@ -22,9 +22,9 @@ struct PdfDocument::Surface {
   Affine ctm;
   std::vector<Affine> saved_ctms;
   bool in_page_space = true;
-  float group_opacity = 1;              // groups only
-  std::array<float, 4> group_bbox{};    // groups only, in the group's user space
-  std::size_t pushes_at_start = 0;
+  float group_opacity = 1;                     // groups only
+  std::array<float, 4> group_bbox{};           // groups only, in the group's user space
+  std::size_t pushes_at_start = 0;             // forms: pushes open when the form began
   std::optional<std::array<double, 4>> drawn;  // forms: the bounds of what was drawn
 };
 
@@ -69,7 +69,8 @@ void note_drawn(std::optional<std::array<double, 4>>& drawn, const Affine& ctm, 
                 double reach) {
   const auto box = path.bounds();
   if (!box) return;
-  std::array<double, 4> bounds = drawn.value_or(std::array<double, 4>{INFINITY, INFINITY, -INFINITY, -INFINITY});
+  std::array<double, 4> bounds =
+      drawn.value_or(std::array<double, 4>{INFINITY, INFINITY, -INFINITY, -INFINITY});
   for (const double x : {(*box)[0] - reach, (*box)[2] + reach}) {
     for (const double y : {(*box)[1] - reach, (*box)[3] + reach}) {
       const Point p = ctm.apply({x, y});
@@ -226,11 +227,8 @@ void PdfDocument::pop() {
   const PushKind kind = pushes_.back();
   pushes_.pop_back();
   switch (kind) {
-    case PushKind::Nothing:
-      return;
-    case PushKind::Suppress:
-      --suppressed_;
-      return;
+    case PushKind::Nothing: return;
+    case PushKind::Suppress: --suppressed_; return;
     case PushKind::Save: {
       Surface& s = surface();
       s.content.restore();
@@ -294,8 +292,12 @@ std::array<float, 4> PdfDocument::page_box_in_user_space() const {
   const double det = m.a * m.d - m.b * m.c;
   if (!std::isfinite(det) || det == 0) return {0, 0, 0, 0};
   // The inverse transform carries the page's corners into the current user space.
-  const Affine inverse{m.d / det, -m.b / det, -m.c / det, m.a / det,
-                       (m.c * m.f - m.d * m.e) / det, (m.b * m.e - m.a * m.f) / det};
+  const Affine inverse{m.d / det,
+                       -m.b / det,
+                       -m.c / det,
+                       m.a / det,
+                       (m.c * m.f - m.d * m.e) / det,
+                       (m.b * m.e - m.a * m.f) / det};
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (const double x : {0.0, static_cast<double>(page_size_->first)}) {
     for (const double y : {0.0, static_cast<double>(page_size_->second)}) {
@@ -455,9 +457,9 @@ std::optional<ImageHandle> PdfDocument::create_image(std::span<const std::uint8_
   append_reference(entries, color_space_);
   if (!opaque) {
     const ObjectId mask = file_.allocate();
-    file_.write_stream(mask,
-                       "/Type /XObject /Subtype /Image " + size_entries + " /ColorSpace /DeviceGray",
-                       alpha, settings_.compress_streams);
+    file_.write_stream(
+        mask, "/Type /XObject /Subtype /Image " + size_entries + " /ColorSpace /DeviceGray", alpha,
+        settings_.compress_streams);
     entries += " /SMask ";
     append_reference(entries, mask);
   }

@@ -32,8 +32,9 @@ struct DocumentSettings {
   bool compress_streams = true;  // deflate every stream but the XMP packet
 };
 
-// True for a page side the writer can set up: positive, finite, and below the largest 32-bit
-// float (whose page box a reader could not transform without overflowing).
+// True for a page side the writer sets up: positive, finite and less than the largest 32-bit
+// float. The writer's numbers are 32-bit floats; a page box at the very end of their range
+// leaves none for what is drawn on it.
 bool page_side_fits(float side);
 
 // One glyph as the writer takes it, lengths in units of the font size.

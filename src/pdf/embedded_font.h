@@ -19,8 +19,7 @@ class EmbeddedFont {
  public:
   // `type0` is the object the Type0 font will be written to (content streams refer to it
   // before it is written).
-  EmbeddedFont(FontProgram program, ObjectId type0)
-      : program_(std::move(program)), type0_(type0) {}
+  EmbeddedFont(FontProgram program, ObjectId type0) : program_(std::move(program)), type0_(type0) {}
 
   const FontProgram& program() const { return program_; }
   ObjectId object() const { return type0_; }
@@ -38,8 +37,8 @@ class EmbeddedFont {
  private:
   FontProgram program_;
   ObjectId type0_;
-  std::map<std::uint16_t, float> widths_;        // every glyph shown
-  std::map<std::uint16_t, std::string> texts_;   // glyph -> its text
+  std::map<std::uint16_t, float> widths_;       // every glyph shown
+  std::map<std::uint16_t, std::string> texts_;  // glyph -> its text
 };
 
 }  // namespace tarnwick::pdf

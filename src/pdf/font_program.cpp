@@ -35,8 +35,8 @@ std::optional<FontProgram> FontProgram::open(SharedBytes bytes, std::uint32_t fa
   if (!bytes) return std::nullopt;
   FontProgram program;
   program.blob_.reset(hb_blob_create(reinterpret_cast<const char*>(bytes->data()),
-                                     static_cast<unsigned>(bytes->size()),
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+                                     static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY,
+                                     nullptr, nullptr));
   program.face_.reset(hb_face_create(program.blob_.get(), face_index));
   // HarfBuzz accepts any bytes and gives an empty face for those that are not a font.
   if (hb_face_get_glyph_count(program.face_.get()) == 0) return std::nullopt;
@@ -64,8 +64,8 @@ DescriptorMetrics FontProgram::descriptor_metrics() const {
   HbBlob head_blob(hb_face_reference_table(face_.get(), HB_TAG('h', 'e', 'a', 'd')));
   unsigned length = 0;
   const char* data = hb_blob_get_data(head_blob.get(), &length);
-  if (const auto head = HeadTable::read(
-          std::span(reinterpret_cast<const std::uint8_t*>(data), length))) {
+  if (const auto head =
+          HeadTable::read(std::span(reinterpret_cast<const std::uint8_t*>(data), length))) {
     metrics.bbox = {scaled(head->x_min), scaled(head->y_min), scaled(head->x_max),
                     scaled(head->y_max)};
   }
@@ -99,7 +99,8 @@ std::string FontProgram::postscript_name() const {
 
 void FontProgram::append_outline(PdfPath& path, std::uint32_t glyph, float size, float x,
                                  float y) const {
-  text::draw_glyph_outline(font_.get(), glyph, path, x, y, size / static_cast<float>(units_per_em_));
+  text::draw_glyph_outline(font_.get(), glyph, path, x, y,
+                           size / static_cast<float>(units_per_em_));
 }
 
 }  // namespace tarnwick::pdf

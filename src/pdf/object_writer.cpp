@@ -24,8 +24,8 @@ std::string file_identifier(std::span<const std::uint8_t> body) {
   const auto adler = static_cast<std::uint32_t>(adler32_z(1, body.data(), body.size()));
   const auto length = static_cast<std::uint64_t>(body.size());
   std::string hex;
-  for (const std::uint32_t word : {crc, adler, static_cast<std::uint32_t>(length >> 32),
-                                   static_cast<std::uint32_t>(length)}) {
+  for (const std::uint32_t word :
+       {crc, adler, static_cast<std::uint32_t>(length >> 32), static_cast<std::uint32_t>(length)}) {
     append_hex16(hex, static_cast<std::uint16_t>(word >> 16));
     append_hex16(hex, static_cast<std::uint16_t>(word));
   }
@@ -124,7 +124,8 @@ void ObjectWriter::write_stream(ObjectId id, std::string_view entries,
   append("\nendstream\nendobj\n");
 }
 
-Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root, std::optional<ObjectId> info) {
+Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root,
+                                                       std::optional<ObjectId> info) {
   for (std::size_t i = 0; i < offsets_.size(); ++i) {
     if (offsets_[i] == 0) {
       return Error::value("object " + std::to_string(i + 1) + " was allocated but never written");
@@ -138,7 +139,8 @@ Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root, std::optio
   table += "\n0000000000 65535 f \n";
   char entry[21];
   for (const std::uint64_t offset : offsets_) {
-    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                  static_cast<unsigned long long>(offset));
     table.append(entry, 20);
   }
   table += "trailer\n<< /Size ";

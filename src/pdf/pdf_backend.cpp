@@ -249,8 +249,8 @@ Result<std::vector<std::uint8_t>> export_scene_pdf(const Scene& scene, bool tagg
     return std::move(drawn).error();
   }
   if (tagged) {
-    document.set_metadata({"en", "tarnwick",
-                           title ? std::optional<std::string>(*title) : std::nullopt});
+    document.set_metadata(
+        {"en", "tarnwick", title ? std::optional<std::string>(*title) : std::nullopt});
   }
   auto bytes = document.finish();
   if (!bytes) return Error::value("PDF serialization failed: " + bytes.error().message);

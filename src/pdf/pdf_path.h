@@ -70,7 +70,7 @@ class PdfPath {
   std::vector<Verb> verbs_;
   std::vector<float> coords_;
   std::size_t segments_ = 0;
-  bool open_ = false;     // a move has started the current subpath and no close ended it
+  bool open_ = false;                // a move has started the current subpath and no close ended it
   float start_x_ = 0, start_y_ = 0;  // first point of the current subpath
   float last_x_ = 0, last_y_ = 0;    // current point
 };

@@ -21,11 +21,11 @@ struct ToPdfRequest {
   double dpi = 200.0;
 };
 
-constexpr auto kToPdfParameters = parameters<ToPdfRequest>(
-    defaulted<&ToPdfRequest::tagged, extract_bool>("tagged"),
-    defaulted<&ToPdfRequest::title, none_or<extract_str>>("title"),
-    defaulted<&ToPdfRequest::alt, none_or<extract_str>>("alt"),
-    defaulted<&ToPdfRequest::dpi, extract_f64>("dpi"));
+constexpr auto kToPdfParameters =
+    parameters<ToPdfRequest>(defaulted<&ToPdfRequest::tagged, extract_bool>("tagged"),
+                             defaulted<&ToPdfRequest::title, none_or<extract_str>>("title"),
+                             defaulted<&ToPdfRequest::alt, none_or<extract_str>>("alt"),
+                             defaulted<&ToPdfRequest::dpi, extract_f64>("dpi"));
 
 PyObject* to_pdf_body(SharedScene& scene, ToPdfRequest& request) {
   auto pdf = run_without_interpreter_lock([&] {
@@ -36,13 +36,12 @@ PyObject* to_pdf_body(SharedScene& scene, ToPdfRequest& request) {
                                    static_cast<Py_ssize_t>(pdf->size()));
 }
 
-constexpr Function kToPdf{
-    "Scene", "to_pdf",
-    "to_pdf($self, tagged=False, title=None, alt=None, dpi=...)\n--\n\n"
-    "Render to PDF bytes (real, embedded/subsetted, editable text). When\n"
-    "`tagged` is set, emit a tagged/accessible PDF whose content is one\n"
-    "`Figure` structure element carrying `alt` text, plus document metadata.",
-    kToPdfParameters, &to_pdf_body};
+constexpr Function kToPdf{"Scene", "to_pdf",
+                          "to_pdf($self, tagged=False, title=None, alt=None, dpi=...)\n--\n\n"
+                          "Render to PDF bytes (real, embedded/subsetted, editable text). When\n"
+                          "`tagged` is set, emit a tagged/accessible PDF whose content is one\n"
+                          "`Figure` structure element carrying `alt` text, plus document metadata.",
+                          kToPdfParameters, &to_pdf_body};
 
 PyMethodDef g_methods[] = {method_def<kToPdf>()};
 

@@ -28,32 +28,42 @@ hb_draw_funcs_t* pen_funcs() {
   static hb_draw_funcs_t* const funcs = [] {
     hb_draw_funcs_t* f = hb_draw_funcs_create();
     hb_draw_funcs_set_move_to_func(
-        f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
           auto& pen = pen_of<Builder>(data);
           pen.builder->move_to(pen.px(x), pen.py(y));
-        }, nullptr, nullptr);
+        },
+        nullptr, nullptr);
     hb_draw_funcs_set_line_to_func(
-        f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
           auto& pen = pen_of<Builder>(data);
           pen.builder->line_to(pen.px(x), pen.py(y));
-        }, nullptr, nullptr);
+        },
+        nullptr, nullptr);
     hb_draw_funcs_set_quadratic_to_func(
-        f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y,
-              void*) {
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y,
+           void*) {
           auto& pen = pen_of<Builder>(data);
           pen.builder->quad_to(pen.px(cx), pen.py(cy), pen.px(x), pen.py(y));
-        }, nullptr, nullptr);
+        },
+        nullptr, nullptr);
     hb_draw_funcs_set_cubic_to_func(
-        f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
-              float c2y, float x, float y, void*) {
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
+           float c2y, float x, float y, void*) {
           auto& pen = pen_of<Builder>(data);
           pen.builder->cubic_to(pen.px(c1x), pen.py(c1y), pen.px(c2x), pen.py(c2y), pen.px(x),
                                 pen.py(y));
-        }, nullptr, nullptr);
+        },
+        nullptr, nullptr);
     hb_draw_funcs_set_close_path_func(
-        f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
           pen_of<Builder>(data).builder->close();
-        }, nullptr, nullptr);
+        },
+        nullptr, nullptr);
     hb_draw_funcs_make_immutable(f);
     return f;
   }();

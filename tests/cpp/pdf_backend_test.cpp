@@ -40,7 +40,8 @@ std::string export_text(const Scene& scene, bool tagged = false,
 std::string page_content(const std::string& pdf) {
   const std::size_t contents = pdf.find("/Contents ");
   EXPECT_NE(contents, std::string::npos);
-  const std::string number = pdf.substr(contents + 10, pdf.find(' ', contents + 10) - contents - 10);
+  const std::string number =
+      pdf.substr(contents + 10, pdf.find(' ', contents + 10) - contents - 10);
   const std::size_t object = pdf.find("\n" + number + " 0 obj\n");
   const std::size_t data = pdf.find("stream\n", object) + 7;
   return pdf.substr(data, pdf.find("\nendstream", data) - data);
@@ -58,7 +59,9 @@ Path square(double x, double y, double side) {
           PathElement::close()};
 }
 
-PathNode filled(Path path, Rgba8 color) { return PathNode{std::move(path), std::nullopt, color, FillRule::NonZero}; }
+PathNode filled(Path path, Rgba8 color) {
+  return PathNode{std::move(path), std::nullopt, color, FillRule::NonZero};
+}
 
 SharedBytes embedded(text::EmbeddedFont font) {
   const auto bytes = text::embedded_font_bytes(font);
@@ -82,22 +85,30 @@ TEST(PdfBackend, PathConversion) {
       {"move and close", {PathElement::move_to({1, 2}), PathElement::close()}, std::nullopt, {}},
       {"a move after a move replaces it",
        {PathElement::move_to({1, 2}), PathElement::move_to({3, 4}), PathElement::line_to({5, 6})},
-       std::vector<float>{3, 4, 5, 6}, {V::Move, V::Line}},
+       std::vector<float>{3, 4, 5, 6},
+       {V::Move, V::Line}},
       {"a segment without a move starts at the origin",
-       {PathElement::line_to({5, 6})}, std::vector<float>{0, 0, 5, 6}, {V::Move, V::Line}},
+       {PathElement::line_to({5, 6})},
+       std::vector<float>{0, 0, 5, 6},
+       {V::Move, V::Line}},
       {"a close after a close is dropped; the next segment starts at the subpath's start",
        {PathElement::move_to({1, 1}), PathElement::line_to({4, 1}), PathElement::close(),
         PathElement::close(), PathElement::line_to({1, 5})},
-       std::vector<float>{1, 1, 4, 1, 1, 1, 1, 5}, {V::Move, V::Line, V::Close, V::Move, V::Line}},
+       std::vector<float>{1, 1, 4, 1, 1, 1, 1, 5},
+       {V::Move, V::Line, V::Close, V::Move, V::Line}},
       {"a quadratic becomes the cubic of the same curve",
        {PathElement::move_to({0, 0}), PathElement::quad_to({3, 6}, {6, 0})},
-       std::vector<float>{0, 0, 2, 4, 4, 4, 6, 0}, {V::Move, V::Cubic}},
+       std::vector<float>{0, 0, 2, 4, 4, 4, 6, 0},
+       {V::Move, V::Cubic}},
       {"coordinates are rounded to 32-bit floats",
        {PathElement::move_to({0.1, 1e-50}), PathElement::line_to({1.0000000001, 16777217})},
-       std::vector<float>{0.1f, 0, 1, 16777216}, {V::Move, V::Line}},
+       std::vector<float>{0.1f, 0, 1, 16777216},
+       {V::Move, V::Line}},
       {"NaN", {PathElement::move_to({0, 0}), PathElement::line_to({kNaN, 1})}, std::nullopt, {}},
       {"finite in 64 bits, infinite in 32",
-       {PathElement::move_to({0, 0}), PathElement::line_to({1e39, 1})}, std::nullopt, {}},
+       {PathElement::move_to({0, 0}), PathElement::line_to({1e39, 1})},
+       std::nullopt,
+       {}},
   };
   for (const PathCase& c : cases) {
     const auto path = pdf_path_from_elements(c.elements);
@@ -109,8 +120,8 @@ TEST(PdfBackend, PathConversion) {
 }
 
 TEST(PdfBackend, StrokeConversion) {
-  const StrokeSpec spec{std::vector<float>{5, 2.5f}, 1.5, {10, 20, 30, 128}, LineCap::Square,
-                        LineJoin::Bevel};
+  const StrokeSpec spec{
+      std::vector<float>{5, 2.5f}, 1.5, {10, 20, 30, 128}, LineCap::Square, LineJoin::Bevel};
   const Stroke stroke = pdf_stroke_from_spec(spec);
   EXPECT_EQ(stroke.width, 1.5f);
   EXPECT_EQ(stroke.color, (Rgb{10, 20, 30}));
@@ -128,7 +139,8 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
   Scene scene = scene_of(200, 100);
   // Every left-out element has a colour of its own; the one drawn element is pure green.
   const Rgba8 kept{0, 255, 0, 255};
-  scene.root.push_back(filled({PathElement::move_to({0, 0}), PathElement::line_to({kNaN, 5})}, {3, 0, 0, 255}));
+  scene.root.push_back(
+      filled({PathElement::move_to({0, 0}), PathElement::line_to({kNaN, 5})}, {3, 0, 0, 255}));
   GroupNode nan_transform;
   nan_transform.transform = Affine{1, 0, 0, 1, kNaN, 0};
   nan_transform.children.push_back(filled(square(0, 0, 5), {5, 0, 0, 255}));
@@ -138,16 +150,20 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
   huge_transform.children.push_back(filled(square(0, 0, 5), {8, 0, 0, 255}));
   scene.root.push_back(std::move(huge_transform));
   PathNode nan_width = filled(square(0, 0, 5), {10, 0, 0, 255});
-  nan_width.stroke = StrokeSpec{std::nullopt, kNaN, {13, 0, 0, 255}, LineCap::Butt, LineJoin::Miter};
+  nan_width.stroke =
+      StrokeSpec{std::nullopt, kNaN, {13, 0, 0, 255}, LineCap::Butt, LineJoin::Miter};
   scene.root.push_back(nan_width);
   PathNode nan_dash = filled(square(0, 0, 5), {15, 0, 0, 255});
-  nan_dash.stroke = StrokeSpec{std::vector<float>{2, NAN}, 1, {18, 0, 0, 255}, LineCap::Butt, LineJoin::Miter};
+  nan_dash.stroke =
+      StrokeSpec{std::vector<float>{2, NAN}, 1, {18, 0, 0, 255}, LineCap::Butt, LineJoin::Miter};
   scene.root.push_back(nan_dash);
-  MarkersNode markers{square(-1, -1, 2), {{1e39, 5}, {5, kNaN}}, std::nullopt, std::nullopt,
-                      Rgba8{20, 0, 0, 255}, FillRule::NonZero};
+  MarkersNode markers{square(-1, -1, 2), {{1e39, 5}, {5, kNaN}}, std::nullopt,
+                      std::nullopt,      Rgba8{20, 0, 0, 255},   FillRule::NonZero};
   scene.root.push_back(markers);
   TextNode text{{text::shape_run({embedded(text::EmbeddedFont::DejaVuSans), 0}, "Hi", 12)},
-                kNaN, 50, {23, 0, 0, 255}};
+                kNaN,
+                50,
+                {23, 0, 0, 255}};
   scene.root.push_back(text);
   ImageData pixels{std::make_shared<const std::vector<std::uint8_t>>(16, 200), {}, {}, 2, 2};
   scene.root.push_back(ImageNode{pixels, kNaN, 0, kNaN, 10});
@@ -156,8 +172,9 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
 
   const std::string pdf = export_text(scene);
   const std::string content = page_content(pdf);
-  EXPECT_EQ(content,
-            "1 0 0 -1 0 100 cm\n/CS0 cs 0 1 0 sc\n/G0 gs\n10 10 m\n30 10 l\n30 30 l\n10 30 l\nh\nf\n");
+  EXPECT_EQ(
+      content,
+      "1 0 0 -1 0 100 cm\n/CS0 cs 0 1 0 sc\n/G0 gs\n10 10 m\n30 10 l\n30 30 l\n10 30 l\nh\nf\n");
   for (const char* word : {"nan", "NaN", "inf", "e+", "e-"}) {
     EXPECT_EQ(content.find(word), std::string::npos) << word;
   }
@@ -176,13 +193,15 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
 TEST(PdfBackend, UnusableDashesAndZeroWidthsFollowTheRaster) {
   Scene scene = scene_of(100, 100);
   const auto stroked = [](std::optional<std::vector<float>> dash, double width, std::uint8_t red) {
-    PathNode node{square(10, 10, 10), StrokeSpec{std::move(dash), width, {red, 0, 0, 255}, LineCap::Butt, LineJoin::Miter},
-                  std::nullopt, FillRule::NonZero};
+    PathNode node{
+        square(10, 10, 10),
+        StrokeSpec{std::move(dash), width, {red, 0, 0, 255}, LineCap::Butt, LineJoin::Miter},
+        std::nullopt, FillRule::NonZero};
     return node;
   };
-  scene.root.push_back(stroked(std::vector<float>{-1, 2}, 1, 255));  // negative entry: solid
-  scene.root.push_back(stroked(std::vector<float>{0, 0}, 1, 255));    // all zero: solid
-  scene.root.push_back(stroked(std::vector<float>{4, 2, 1}, 1, 255)); // odd count: as stored
+  scene.root.push_back(stroked(std::vector<float>{-1, 2}, 1, 255));    // negative entry: solid
+  scene.root.push_back(stroked(std::vector<float>{0, 0}, 1, 255));     // all zero: solid
+  scene.root.push_back(stroked(std::vector<float>{4, 2, 1}, 1, 255));  // odd count: as stored
   scene.root.push_back(stroked(std::nullopt, 0, 128));                 // no width: nothing
   const std::string content = page_content(export_text(scene));
   EXPECT_NE(content.find("[] 0 d\n"), std::string::npos);
@@ -200,21 +219,28 @@ TEST(PdfBackend, PageSizeErrors) {
       {{0, 432}, "figure size must be positive, got 0 x 432 pt"},
       {{612, -1}, "figure size must be positive, got 612 x -1 pt"},
       {{kNaN, 10}, "figure size must be positive, got NaN x 10 pt"},
-      {{1e39, 10}, "figure size must be positive, got 1000000000000000000000000000000000000000 x 10 pt"},
+      {{1e39, 10},
+       "figure size must be positive, got 1000000000000000000000000000000000000000 x 10 pt"},
       // Finite as 32-bit floats but beyond what the page box can hold: the same error, not a fault.
-      {{3.4028234663852886e38, 10}, "figure size must be positive, got 340282346638528860000000000000000000000 x 10 pt"},
-      {{10, 3.402823364973241e38}, "figure size must be positive, got 10 x 340282336497324100000000000000000000000 pt"},
-      {{1e-46, 10}, "figure size must be positive, got 0.0000000000000000000000000000000000000000000001 x 10 pt"},
+      {{3.4028234663852886e38, 10},
+       "figure size must be positive, got 340282346638528860000000000000000000000 x 10 pt"},
+      {{10, 3.402823364973241e38},
+       "figure size must be positive, got 10 x 340282336497324100000000000000000000000 pt"},
+      {{1e-46, 10},
+       "figure size must be positive, got 0.0000000000000000000000000000000000000000000001 x 10 "
+       "pt"},
   };
   for (const auto& [size, message] : cases) {
-    const auto pdf = export_scene_pdf(scene_of(size.first, size.second), true, std::nullopt, std::nullopt, 72);
+    const auto pdf =
+        export_scene_pdf(scene_of(size.first, size.second), true, std::nullopt, std::nullopt, 72);
     ASSERT_FALSE(pdf.ok()) << message;
     EXPECT_EQ(pdf.error().kind, ErrorKind::Value);
     EXPECT_EQ(pdf.error().message, message);
   }
   // The largest 32-bit float below the maximum still makes a page.
   const double largest = std::nextafter(3.4028234663852886e38f, 0.0f);
-  EXPECT_TRUE(export_scene_pdf(scene_of(largest, 1e-45), false, std::nullopt, std::nullopt, 72).ok());
+  EXPECT_TRUE(
+      export_scene_pdf(scene_of(largest, 1e-45), false, std::nullopt, std::nullopt, 72).ok());
 }
 
 // ---- groups ----------------------------------------------------------------------------------
@@ -222,12 +248,8 @@ TEST(PdfBackend, PageSizeErrors) {
 TEST(PdfBackend, GroupOpacityRules) {
   const std::pair<float, const char*> cases[] = {
       {-0.5f, nullptr},  // below zero: fully opaque, no group
-      {-0.0f, "/ca 0 /CA 0"},
-      {0.0f, "/ca 0 /CA 0"},
-      {0.25f, "/ca 0.25 /CA 0.25"},
-      {NAN, nullptr},
-      {1.0f, nullptr},
-      {1.5f, nullptr},
+      {-0.0f, "/ca 0 /CA 0"}, {0.0f, "/ca 0 /CA 0"}, {0.25f, "/ca 0.25 /CA 0.25"},
+      {NAN, nullptr},         {1.0f, nullptr},       {1.5f, nullptr},
   };
   for (const auto& [opacity, state] : cases) {
     Scene scene = scene_of(50, 50);
@@ -276,7 +298,8 @@ TEST(PdfBackend, NestingOfAnyDepthIsDrawnWithoutRecursion) {
     GroupAttributes attributes;
     if (translated) attributes.transform = Affine{1, 0, 0, 1, 0.0001, 0};
     Scene scene = scene_of(100, 100);
-    scene.root.push_back(testing::nested({filled(square(1, 1, 2), {0, 0, 255, 255})}, depth, attributes));
+    scene.root.push_back(
+        testing::nested({filled(square(1, 1, 2), {0, 0, 255, 255})}, depth, attributes));
     scene.root.push_back(filled(square(50, 50, 2), {255, 0, 0, 255}));
     std::string content;
     testing::run_on_small_stack([&] { content = page_content(export_text(scene)); });
@@ -295,7 +318,8 @@ TEST(PdfBackend, OneWriterFontPerFontBuffer) {
   const SharedBytes copy = std::make_shared<const std::vector<std::uint8_t>>(*dejavu);
   Scene scene = scene_of(200, 100);
   for (const auto& [bytes, y] : {std::pair{dejavu, 20.0}, {dejavu, 40.0}, {copy, 60.0}}) {
-    scene.root.push_back(TextNode{{text::shape_run({bytes, 0}, "Same face", 12)}, 10, y, {0, 0, 0, 255}});
+    scene.root.push_back(
+        TextNode{{text::shape_run({bytes, 0}, "Same face", 12)}, 10, y, {0, 0, 0, 255}});
   }
   const std::string pdf = export_text(scene);
   EXPECT_EQ(count(pdf, "/Subtype /Type0"), 2u);
@@ -365,7 +389,8 @@ TEST(PdfBackend, ImagesTheWriterCannotEncodeAreLeftOut) {
   EXPECT_EQ(count(pdf, "/SMask"), 1u);
   EXPECT_EQ(count(pdf, "/ColorSpace /DeviceGray"), 1u);
   const std::string content = page_content(pdf);
-  EXPECT_NE(content.find("q\n1 0 0 1 10 20 cm\nq\n2 0 0 -2 0 2 cm\n/X0 Do\nQ\nQ\n"), std::string::npos)
+  EXPECT_NE(content.find("q\n1 0 0 1 10 20 cm\nq\n2 0 0 -2 0 2 cm\n/X0 Do\nQ\nQ\n"),
+            std::string::npos)
       << content;
   EXPECT_EQ(count(content, "Do"), 2u);
 }
@@ -414,8 +439,11 @@ TEST(PdfBackend, TaggingWrapsThePageInOneFigure) {
 
 TEST(PdfBackend, ExportsAreDeterministic) {
   Scene scene = scene_of(120, 80);
-  scene.root.push_back(TextNode{{text::shape_run({embedded(text::EmbeddedFont::DejaVuSans), 0}, "Twice", 12)},
-                                10, 40, {0, 0, 0, 255}});
+  scene.root.push_back(
+      TextNode{{text::shape_run({embedded(text::EmbeddedFont::DejaVuSans), 0}, "Twice", 12)},
+               10,
+               40,
+               {0, 0, 0, 255}});
   const auto first = export_scene_pdf(scene, true, "T", "A", 72);
   const auto second = export_scene_pdf(scene, true, "T", "A", 72);
   ASSERT_TRUE(first.ok() && second.ok());
@@ -461,7 +489,8 @@ TEST(PdfFontProgram, FacesWithoutGlyfOrCffAreDrawnAsPathsNotEmbedded) {
   ASSERT_TRUE(program);
   EXPECT_EQ(program->format(), OutlineFormat::Other);
   Scene scene = scene_of(100, 40);
-  scene.root.push_back(TextNode{{text::shape_run({shared, 0}, "No outlines", 12)}, 5, 20, {0, 0, 0, 255}});
+  scene.root.push_back(
+      TextNode{{text::shape_run({shared, 0}, "No outlines", 12)}, 5, 20, {0, 0, 0, 255}});
   const std::string pdf = export_text(scene);
   EXPECT_EQ(pdf.find("/Type0"), std::string::npos);
   EXPECT_EQ(page_content(pdf).find("BT"), std::string::npos);

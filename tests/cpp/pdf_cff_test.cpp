@@ -51,7 +51,8 @@ Bytes top_dict(const Bytes& cff) {
     if (count == 0) return at + 2;
     const std::size_t off_size = cff[at + 2];
     std::size_t last = 0;
-    for (std::size_t k = 0; k < off_size; ++k) last = last << 8 | cff[at + 3 + count * off_size + k];
+    for (std::size_t k = 0; k < off_size; ++k)
+      last = last << 8 | cff[at + 3 + count * off_size + k];
     return at + 3 + (count + 1) * off_size + last - 1;
   };
   const std::size_t top = skip_index(cff[2]);
@@ -59,7 +60,8 @@ Bytes top_dict(const Bytes& cff) {
   std::size_t end = 0;
   for (std::size_t k = 0; k < off_size; ++k) end = end << 8 | cff[top + 3 + 2 * off_size + k];
   const std::size_t data = top + 3 + 2 * off_size;
-  return Bytes(cff.begin() + static_cast<long>(data), cff.begin() + static_cast<long>(data + end - 1));
+  return Bytes(cff.begin() + static_cast<long>(data),
+               cff.begin() + static_cast<long>(data + end - 1));
 }
 
 TEST(PdfCff, NameKeyedFontsBecomeCidKeyedAndStaySo) {
@@ -98,7 +100,8 @@ TEST(PdfCff, DamagedTablesGiveErrorsNotCrashes) {
   std::mt19937 random(11);
   for (int trial = 0; trial < 2000; ++trial) {
     Bytes damaged = source;
-    for (int k = 0; k < 4; ++k) damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+    for (int k = 0; k < 4; ++k)
+      damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
     (void)cid_keyed_cff(damaged);
   }
   const auto empty = cid_keyed_cff({});

@@ -19,13 +19,14 @@ std::size_t count(const std::string& text, const std::string& what) {
 TEST(PdfToUnicode, MapsEachCodeToItsTextInUtf16) {
   const std::string cmap = to_unicode_cmap({
       {0x0003, " "},
-      {0x00F5, "fi"},                        // a ligature: its whole cluster
-      {0x0102, "\xCE\xA9"},                  // Ω
-      {0x0200, "\xF0\x9D\x90\x80"},          // U+1D400, beyond the BMP
-      {0x0300, ""},                          // no text: no entry
-      {0xFFFF, "e\xCC\x81"},                 // e and a combining acute
+      {0x00F5, "fi"},                // a ligature: its whole cluster
+      {0x0102, "\xCE\xA9"},          // Ω
+      {0x0200, "\xF0\x9D\x90\x80"},  // U+1D400, beyond the BMP
+      {0x0300, ""},                  // no text: no entry
+      {0xFFFF, "e\xCC\x81"},         // e and a combining acute
   });
-  EXPECT_NE(cmap.find("1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"), std::string::npos);
+  EXPECT_NE(cmap.find("1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"),
+            std::string::npos);
   EXPECT_NE(cmap.find("5 beginbfchar\n"
                       "<0003> <0020>\n"
                       "<00F5> <00660069>\n"
@@ -43,7 +44,8 @@ TEST(PdfToUnicode, MapsEachCodeToItsTextInUtf16) {
 
 TEST(PdfToUnicode, BlocksHoldAtMostOneHundredEntries) {
   std::map<std::uint16_t, std::string> texts;
-  for (int code = 0; code < 250; ++code) texts.emplace(static_cast<std::uint16_t>(code), std::string(1, 'a'));
+  for (int code = 0; code < 250; ++code)
+    texts.emplace(static_cast<std::uint16_t>(code), std::string(1, 'a'));
   const std::string cmap = to_unicode_cmap(texts);
   EXPECT_EQ(count(cmap, "100 beginbfchar\n"), 2u);
   EXPECT_EQ(count(cmap, "50 beginbfchar\n"), 1u);

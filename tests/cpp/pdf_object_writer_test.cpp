@@ -42,7 +42,8 @@ std::vector<std::size_t> xref_offsets(std::string_view file) {
 std::vector<std::uint8_t> inflate_all(std::string_view data) {
   std::vector<std::uint8_t> out(1 << 20);
   uLongf size = out.size();
-  EXPECT_EQ(uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()), Z_OK);
+  EXPECT_EQ(uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()),
+            Z_OK);
   out.resize(size);
   return out;
 }
@@ -71,7 +72,8 @@ TEST(PdfObjectWriter, CrossReferenceEntriesPointAtTheirObjects) {
   ASSERT_EQ(offsets.size(), 4u);
   EXPECT_EQ(offsets[0], 0u);
   for (std::uint32_t n = 1; n <= 3; ++n) {
-    EXPECT_EQ(text.substr(offsets[n], std::to_string(n).size() + 7), std::to_string(n) + " 0 obj\n");
+    EXPECT_EQ(text.substr(offsets[n], std::to_string(n).size() + 7),
+              std::to_string(n) + " 0 obj\n");
     EXPECT_EQ(writer.offsets()[n - 1], offsets[n]);
   }
   EXPECT_EQ(stream_data(text, offsets[2]), "raw stream data");
@@ -81,7 +83,8 @@ TEST(PdfObjectWriter, CrossReferenceEntriesPointAtTheirObjects) {
 
 TEST(PdfObjectWriter, CompressedStreamsInflateToTheirData) {
   std::string data;
-  for (int i = 0; i < 20000; ++i) data += "q 1 0 0 1 " + std::to_string(i * 0.37) + " 12.5 cm /X0 Do Q\n";
+  for (int i = 0; i < 20000; ++i)
+    data += "q 1 0 0 1 " + std::to_string(i * 0.37) + " 12.5 cm /X0 Do Q\n";
   ObjectWriter writer("1.7");
   const ObjectId root = writer.allocate(), stream = writer.allocate();
   writer.write_object(root, "<< >>");

@@ -67,7 +67,8 @@ struct CommaDecimal : std::numpunct<char> {
 };
 
 TEST(PdfSyntax, NumbersIgnoreTheLocale) {
-  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
   const std::string text = format_number(1234.5f);
   TextBuffer buffer;
   append_number(buffer, -0.25f);
@@ -101,11 +102,13 @@ TEST(PdfSyntax, TextStringsAreLiteralForPrintableAsciiElseUtf16) {
       {"a (b) \\c", "(a \\(b\\) \\\\c)"},
       {"", "()"},
       {"D\xC3\xA9mo", "<FEFF004400E9006D006F>"},
-      {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},        // beyond the BMP: a surrogate pair
-      {"a\nb", "<FEFF0061000A0062>"},               // a control character
-      {"\xFF" "a", "<FEFFFFFD0061>"},               // ill-formed UTF-8
-      {"\xE2\x82", "<FEFFFFFDFFFD>"},               // a truncated sequence
-      {"\xED\xA0\x80", "<FEFFFFFDFFFDFFFD>"},       // an encoded surrogate
+      {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},  // beyond the BMP: a surrogate pair
+      {"a\nb", "<FEFF0061000A0062>"},          // a control character
+      {"\xFF"
+       "a",
+       "<FEFFFFFD0061>"},                      // ill-formed UTF-8
+      {"\xE2\x82", "<FEFFFFFDFFFD>"},          // a truncated sequence
+      {"\xED\xA0\x80", "<FEFFFFFDFFFDFFFD>"},  // an encoded surrogate
   };
   for (const auto& [input, expected] : cases) {
     std::string out;
