@@ -498,3 +498,37 @@ TEST(PdfFontProgram, FacesWithoutGlyfOrCffAreDrawnAsPathsNotEmbedded) {
 
 }  // namespace
 }  // namespace tarnwick::pdf
+
+namespace tarnwick::pdf {
+namespace {
+
+TEST(PdfBackend, AFontTheSubsetterCannotWriteIsASerializationError) {
+  // Fira Math with its CFF table's bytes zeroed: HarfBuzz still opens the face (its glyph count
+  // comes from maxp), but no font program can be made of it.
+  const auto source = text::embedded_font_bytes(text::EmbeddedFont::FiraMath);
+  std::vector<std::uint8_t> bytes(source.begin(), source.end());
+  const std::size_t tables = (bytes[4] << 8) | bytes[5];
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::uint8_t* record = &bytes[12 + 16 * i];
+    if (!std::equal(record, record + 4, "CFF ")) continue;
+    const std::size_t offset = record[8] << 24 | record[9] << 16 | record[10] << 8 | record[11];
+    const std::size_t length = record[12] << 24 | record[13] << 16 | record[14] << 8 | record[15];
+    std::fill(bytes.begin() + static_cast<long>(offset),
+              bytes.begin() + static_cast<long>(offset + length), 0);
+  }
+  const SharedBytes broken = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  ShapedRun run;
+  run.glyphs.push_back({0, 0, 5, 0, 36});
+  run.text = "A";
+  run.font_bytes = broken;
+  run.size = 12;
+  Scene scene = scene_of(100, 40);
+  scene.root.push_back(TextNode{{run}, 5, 20, {0, 0, 0, 255}});
+  const auto pdf = export_scene_pdf(scene, false, std::nullopt, std::nullopt, 72);
+  ASSERT_FALSE(pdf.ok());
+  EXPECT_EQ(pdf.error().kind, ErrorKind::Value);
+  EXPECT_EQ(pdf.error().message.rfind("PDF serialization failed: ", 0), 0u) << pdf.error().message;
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf
