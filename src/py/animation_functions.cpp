@@ -1,8 +1,103 @@
-// Animated GIF and PNG export.
+// Animated GIF and PNG export: scenes_to_gif and scenes_to_apng.
+#include <vector>
+
+#include "py/binding/convert.h"
+#include "py/binding/frame.h"
+#include "py/binding/function.h"
 #include "py/registry.h"
+#include "py/scene_object.h"
+#include "raster/animation_export.h"
+#include "raster/animation_frames.h"
 
 namespace tarnwick::py {
 
-std::span<PyMethodDef> export_module_functions() { return {}; }
+namespace {
+
+// The scenes of a converted list, each borrowed shared for as long as this lives; a scene held
+// exclusively at this point is an internal fault.
+struct BorrowedScenes {
+  std::vector<SharedScene> borrows;
+  std::vector<const Scene*> scenes;
+
+  explicit BorrowedScenes(const std::vector<Ref>& objects) {
+    borrows.reserve(objects.size());
+    scenes.reserve(objects.size());
+    for (const Ref& object : objects) {
+      borrows.push_back(SharedScene::borrow_or_fault(reinterpret_cast<SceneObject*>(object.get())));
+      scenes.push_back(&*borrows.back());
+    }
+  }
+};
+
+std::optional<bool> infinite_argument(const Arguments& args, std::size_t i) {
+  return args.given(i) ? extract_bool(args[i], args.name(i)) : true;
+}
+
+// Borrows the scenes, refuses an empty list, runs `encode` without the interpreter lock and
+// returns its bytes.
+template <class Encode>
+PyObject* encode_animation(const std::vector<Ref>& objects, Encode&& encode) {
+  const BorrowedScenes borrowed(objects);
+  if (auto status = raster::check_frame_count(borrowed.scenes.size()); !status) {
+    return raise_error(status.error());
+  }
+  auto bytes = run_without_interpreter_lock([&] { return encode(borrowed.scenes); });
+  if (!bytes) return raise_error(bytes.error());
+  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes->data()),
+                                   static_cast<Py_ssize_t>(bytes->size()));
+}
+
+PyObject* scenes_to_gif_body(PyObject*, const Arguments& args) {
+  const auto objects = extract_scene_list(args[0]);
+  if (!objects) return nullptr;
+  const auto scale = extract_f64(args[1], args.name(1));
+  if (!scale) return nullptr;
+  const auto delay_cs = extract_u16(args[2], args.name(2));
+  if (!delay_cs) return nullptr;
+  const auto infinite = infinite_argument(args, 3);
+  if (!infinite) return nullptr;
+  return encode_animation(*objects, [&](const std::vector<const Scene*>& scenes) {
+    return raster::render_gif(scenes, {*scale, *delay_cs, *infinite});
+  });
+}
+
+PyObject* scenes_to_apng_body(PyObject*, const Arguments& args) {
+  const auto objects = extract_scene_list(args[0]);
+  if (!objects) return nullptr;
+  const auto dpi = extract_f64(args[1], args.name(1));
+  if (!dpi) return nullptr;
+  const auto delay_num = extract_u16(args[2], args.name(2));
+  if (!delay_num) return nullptr;
+  const auto delay_den = extract_u16(args[3], args.name(3));
+  if (!delay_den) return nullptr;
+  const auto infinite = infinite_argument(args, 4);
+  if (!infinite) return nullptr;
+  return encode_animation(*objects, [&](const std::vector<const Scene*>& scenes) {
+    return raster::render_apng(scenes, *dpi, {*delay_num, *delay_den, *infinite});
+  });
+}
+
+constexpr FastFunction kScenesToGif{
+    nullptr, "scenes_to_gif",
+    "scenes_to_gif(scenes, scale, delay_cs, infinite=True)\n--\n\n"
+    "Encode a sequence of equally-sized [`Scene`]s as an animated GIF. `scale` =\n"
+    "dpi/72 (device pixels per point); `delay_cs` = per-frame delay in\n"
+    "centiseconds; `infinite` loops forever vs. plays once.",
+    &scenes_to_gif_body};
+
+constexpr FastFunction kScenesToApng{
+    nullptr, "scenes_to_apng",
+    "scenes_to_apng(scenes, dpi, delay_num, delay_den, infinite=True)\n--\n\n"
+    "Encode a sequence of equally-sized [`Scene`]s as an animated PNG (full\n"
+    "color, no palette quantization). `delay_num`/`delay_den` give the per-frame\n"
+    "delay in seconds; `infinite` loops forever vs. plays once.",
+    &scenes_to_apng_body};
+
+PyMethodDef g_functions[] = {module_function_def<kScenesToGif>(),
+                             module_function_def<kScenesToApng>()};
+
+}  // namespace
+
+std::span<PyMethodDef> export_module_functions() { return g_functions; }
 
 }  // namespace tarnwick::py
