@@ -16,11 +16,15 @@ void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void check_frame(const GifFrame& frame) {
+void check_palette(const GifFrame& frame) {
   if (frame.palette.empty() || frame.palette.size() > 256) {
     raise_fault("a GIF frame needs 1 to 256 palette entries, got " +
                 std::to_string(frame.palette.size()));
   }
+}
+
+void check_frame(const GifFrame& frame) {
+  check_palette(frame);
   if (frame.indices.size() != std::size_t{frame.width} * frame.height) {
     raise_fault("a GIF frame of " + std::to_string(frame.width) + " x " +
                 std::to_string(frame.height) + " px has " + std::to_string(frame.indices.size()) +
@@ -82,11 +86,9 @@ void write_looping_extension(std::vector<std::uint8_t>& out) {
   out.insert(out.end(), {0x03, 0x01, 0x00, 0x00, 0x00});
 }
 
-Status write_gif_frame(std::vector<std::uint8_t>& out, const GifFrame& frame) {
+Result<CodedImage> code_gif_image(const GifFrame& frame) {
   check_frame(frame);
-  const std::size_t start = out.size();
   try {
-    const int size_field = colour_table_size_field(frame.palette.size());
     const std::uint8_t largest = frame.indices.empty()
                                      ? 0
                                      : *std::max_element(frame.indices.begin(), frame.indices.end());
@@ -94,18 +96,24 @@ Status write_gif_frame(std::vector<std::uint8_t>& out, const GifFrame& frame) {
       raise_fault("GIF index " + std::to_string(largest) + " is past a palette of " +
                   std::to_string(frame.palette.size()) + " entries");
     }
-    const int code_size = min_code_size_for(largest);
-    const std::vector<std::uint8_t> data = lzw_encode(frame.indices, code_size);
-    write_graphic_control(out, frame);
-    write_image_descriptor(out, frame, size_field);
-    write_local_colour_table(out, frame, size_field);
-    out.push_back(static_cast<std::uint8_t>(code_size));
-    append_sub_blocks(out, data);
+    CodedImage image;
+    image.min_code_size = min_code_size_for(largest);
+    image.codes = lzw_encode(frame.indices, image.min_code_size);
+    return image;
   } catch (const std::bad_alloc&) {
-    out.resize(start);
     return Error::value("Out of Memory");
   }
-  return Ok{};
+}
+
+void write_gif_frame(std::vector<std::uint8_t>& out, const GifFrame& frame,
+                     const CodedImage& image) {
+  check_palette(frame);
+  const int size_field = colour_table_size_field(frame.palette.size());
+  write_graphic_control(out, frame);
+  write_image_descriptor(out, frame, size_field);
+  write_local_colour_table(out, frame, size_field);
+  out.push_back(static_cast<std::uint8_t>(image.min_code_size));
+  append_sub_blocks(out, image.codes);
 }
 
 void write_gif_trailer(std::vector<std::uint8_t>& out) { out.push_back(0x3B); }

@@ -35,10 +35,20 @@ void write_gif_header(std::vector<std::uint8_t>& out, std::uint16_t width, std::
 // The NETSCAPE2.0 application extension with loop count 0 (forever).
 void write_looping_extension(std::vector<std::uint8_t>& out);
 
-// The graphic control extension, the image descriptor, the local colour table and the LZW image
-// data of one frame. Fails with "Out of Memory" when the frame's working buffers cannot be
-// allocated; `out` is then left as it was.
-Status write_gif_frame(std::vector<std::uint8_t>& out, const GifFrame& frame);
+// A frame's indices LZW-coded: the expensive part of writing a frame, done apart so that frames
+// can be coded in parallel before the stream is written in order.
+struct CodedImage {
+  int min_code_size = 2;
+  std::vector<std::uint8_t> codes;  // the packed code stream, not yet cut into sub-blocks
+};
+
+// Fails with "Out of Memory" when the working buffers cannot be allocated.
+Result<CodedImage> code_gif_image(const GifFrame& frame);
+
+// The graphic control extension, the image descriptor, the local colour table and the image
+// data of one frame (`image` coded from it; the frame's indices are not read again).
+void write_gif_frame(std::vector<std::uint8_t>& out, const GifFrame& frame,
+                     const CodedImage& image);
 
 void write_gif_trailer(std::vector<std::uint8_t>& out);
 

@@ -37,66 +37,68 @@ constexpr std::size_t kMinSampledPixels = 503;
 
 using Neuron = std::array<int, 4>;  // R, G, B, A, each << kNetBiasShift
 
+// The index of the first smallest value.
+int first_minimum(const std::array<int, kNetworkSize>& values) {
+  int smallest = INT_MAX;
+  for (const int v : values) smallest = std::min(smallest, v);
+  int index = 0;
+  while (values[static_cast<std::size_t>(index)] != smallest) ++index;
+  return index;
+}
+
 struct Trainer {
-  std::array<Neuron, kNetworkSize> neurons{};
+  // Channel c of neuron i is channels[c][i], so that the contest runs over whole arrays.
+  std::array<std::array<int, kNetworkSize>, 4> channels{};
   std::array<int, kNetworkSize> bias{};
   std::array<int, kNetworkSize> freq{};
+  std::array<int, kNetworkSize> distance{};
+  std::array<int, kNetworkSize> biased_distance{};
   std::array<int, kInitRadius> radpower{};
 
   Trainer() {
-    for (int i = 0; i < kNetworkSize; ++i) {
-      const int grey = (i << (kNetBiasShift + 8)) / kNetworkSize;
+    for (std::size_t i = 0; i < kNetworkSize; ++i) {
+      const int grey = static_cast<int>((i << (kNetBiasShift + 8)) / kNetworkSize);
+      channels[0][i] = channels[1][i] = channels[2][i] = grey;
       // Start opaque: transparency is the exception and pulls its own neuron.
-      neurons[static_cast<std::size_t>(i)] = {grey, grey, grey, 255 << kNetBiasShift};
-      freq[static_cast<std::size_t>(i)] = kIntBias / kNetworkSize;
+      channels[3][i] = 255 << kNetBiasShift;
+      freq[i] = kIntBias / kNetworkSize;
     }
   }
 
   // Finds the neuron nearest to `px` and, with the frequency bias, the one to move; updates
   // the frequencies and biases and returns the one to move.
   int contest(const Neuron& px) {
-    int best_distance = INT_MAX, best_biased_distance = INT_MAX;
-    int best = 0, best_biased = 0;
-    for (int i = 0; i < kNetworkSize; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      const Neuron& n = neurons[k];
-      const int distance = std::abs(n[0] - px[0]) + std::abs(n[1] - px[1]) +
-                           std::abs(n[2] - px[2]) + std::abs(n[3] - px[3]);
-      if (distance < best_distance) {
-        best_distance = distance;
-        best = i;
-      }
-      const int biased = distance - (bias[k] >> (kIntBiasShift - kNetBiasShift));
-      if (biased < best_biased_distance) {
-        best_biased_distance = biased;
-        best_biased = i;
-      }
-      const int beta_freq = freq[k] >> kBetaShift;
-      freq[k] -= beta_freq;
-      bias[k] += beta_freq << kGammaShift;
+    for (std::size_t i = 0; i < kNetworkSize; ++i) {
+      distance[i] = std::abs(channels[0][i] - px[0]) + std::abs(channels[1][i] - px[1]) +
+                    std::abs(channels[2][i] - px[2]) + std::abs(channels[3][i] - px[3]);
+      biased_distance[i] = distance[i] - (bias[i] >> (kIntBiasShift - kNetBiasShift));
     }
-    freq[static_cast<std::size_t>(best)] += kBeta;
-    bias[static_cast<std::size_t>(best)] -= kBetaGamma;
+    const auto best = static_cast<std::size_t>(first_minimum(distance));
+    const int best_biased = first_minimum(biased_distance);
+    for (std::size_t i = 0; i < kNetworkSize; ++i) {
+      const int beta_freq = freq[i] >> kBetaShift;
+      freq[i] -= beta_freq;
+      bias[i] += beta_freq << kGammaShift;
+    }
+    freq[best] += kBeta;
+    bias[best] -= kBetaGamma;
     return best_biased;
   }
 
-  void move_single(int alpha, int i, const Neuron& px) {
-    Neuron& n = neurons[static_cast<std::size_t>(i)];
-    for (std::size_t c = 0; c < 4; ++c) n[c] -= (alpha * (n[c] - px[c])) / kInitAlpha;
+  // Moves neuron i towards `px` by a / scale of the difference.
+  void pull(int i, int a, int scale, const Neuron& px) {
+    const auto k = static_cast<std::size_t>(i);
+    for (std::size_t c = 0; c < 4; ++c) channels[c][k] -= (a * (channels[c][k] - px[c])) / scale;
   }
 
   void move_neighbours(int radius, int i, const Neuron& px) {
-    auto pull = [&](int index, int a) {
-      Neuron& n = neurons[static_cast<std::size_t>(index)];
-      for (std::size_t c = 0; c < 4; ++c) n[c] -= (a * (n[c] - px[c])) / kAlphaRadBias;
-    };
     const int lo = std::max(i - radius, -1);
     const int hi = std::min(i + radius, kNetworkSize);
     int up = i + 1, down = i - 1;
     for (std::size_t step = 1; up < hi || down > lo; ++step) {
       const int a = radpower[step];
-      if (up < hi) pull(up++, a);
-      if (down > lo) pull(down--, a);
+      if (up < hi) pull(up++, a, kAlphaRadBias, px);
+      if (down > lo) pull(down--, a, kAlphaRadBias, px);
     }
   }
 
@@ -138,7 +140,7 @@ struct Trainer {
       const Neuron px = {p[0] << kNetBiasShift, p[1] << kNetBiasShift, p[2] << kNetBiasShift,
                          p[3] << kNetBiasShift};
       const int winner = contest(px);
-      move_single(alpha, winner, px);
+      pull(winner, alpha, kInitAlpha, px);
       if (rad != 0) move_neighbours(rad, winner, px);
       position += stride;
       if (position >= pixels) position -= pixels;
@@ -189,7 +191,7 @@ ColourNetwork train_network(std::span<const std::uint8_t> rgba, int sampling_fac
   trainer->learn(rgba, sampling_factor);
   ColourNetwork network;
   for (std::size_t i = 0; i < kNetworkSize; ++i) {
-    for (std::size_t c = 0; c < 4; ++c) network.colours[i][c] = unbias(trainer->neurons[i][c]);
+    for (std::size_t c = 0; c < 4; ++c) network.colours[i][c] = unbias(trainer->channels[c][i]);
   }
   build_green_index(network);
   return network;

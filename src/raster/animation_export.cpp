@@ -24,11 +24,18 @@ std::string gif_frame_write_error(const Error& error) {
   return "GIF frame write failed: " + error.message;
 }
 
-// Quantises every frame in parallel; a frame's raster is released as soon as it is quantised.
-Result<std::vector<gif::GifFrame>> quantize_frames(std::vector<RgbaRaster>& rasters,
-                                                   std::uint16_t delay_cs) {
+// A frame ready to be written: its palette and settings, and its coded indices.
+struct ReadyFrame {
+  gif::GifFrame frame;
+  gif::CodedImage image;
+};
+
+// Quantises and codes every frame in parallel; a frame's raster and indices are released as
+// soon as they have been used.
+Result<std::vector<ReadyFrame>> quantize_frames(std::vector<RgbaRaster>& rasters,
+                                                std::uint16_t delay_cs) {
   const std::uint32_t width = rasters[0].width, height = rasters[0].height;
-  return pool::try_map<gif::GifFrame>(rasters.size(), [&](std::size_t k) -> Result<gif::GifFrame> {
+  return pool::try_map<ReadyFrame>(rasters.size(), [&](std::size_t k) -> Result<ReadyFrame> {
     RgbaRaster& raster = rasters[k];
     if (raster.width != width || raster.height != height) {
       return Error::value(frame_size_mismatch(rasters[0], raster));
@@ -36,14 +43,19 @@ Result<std::vector<gif::GifFrame>> quantize_frames(std::vector<RgbaRaster>& rast
     gif::QuantizedFrame quantized = gif::quantize_rgba(raster.pixels(), gif::kSamplingFactor);
     // Frame 0's size is read by the other elements; its pixels are not needed any more.
     raster.bytes.reset();
-    gif::GifFrame frame;
+    ReadyFrame ready;
+    gif::GifFrame& frame = ready.frame;
     frame.palette = std::move(quantized.palette);
     frame.indices = std::move(quantized.indices);
     frame.transparent = quantized.transparent;
     frame.delay = delay_cs;
     frame.width = static_cast<std::uint16_t>(width);
     frame.height = static_cast<std::uint16_t>(height);
-    return frame;
+    auto image = gif::code_gif_image(frame);
+    if (!image) return Error::value(gif_frame_write_error(image.error()));
+    ready.image = std::move(*image);
+    frame.indices = {};
+    return ready;
   });
 }
 
@@ -63,14 +75,17 @@ Result<std::vector<std::uint8_t>> render_gif(std::span<const Scene* const> scene
   auto frames = quantize_frames(rasters, settings.delay_cs);
   if (!frames) return std::move(frames).error();
 
+  // Header and looping extension, then per frame its extension, descriptor, table, code size,
+  // sub-block lengths and terminator around the codes; the trailer.
+  std::size_t size = 64;
+  for (const ReadyFrame& ready : *frames) size += 800 + ready.image.codes.size() * 256 / 255;
   std::vector<std::uint8_t> out;
+  out.reserve(size);
   gif::write_gif_header(out, width, height);
   if (settings.infinite) gif::write_looping_extension(out);
-  for (gif::GifFrame& frame : *frames) {
-    if (auto status = gif::write_gif_frame(out, frame); !status) {
-      return Error::value(gif_frame_write_error(status.error()));
-    }
-    frame = {};
+  for (ReadyFrame& ready : *frames) {
+    gif::write_gif_frame(out, ready.frame, ready.image);
+    ready = {};
   }
   gif::write_gif_trailer(out);
   return out;

@@ -29,6 +29,14 @@ GifFrame frame_of(std::uint16_t width, std::uint16_t height, std::vector<RgbColo
   return frame;
 }
 
+// Codes and writes one frame, as the export does in two steps.
+bool write_frame(Bytes& out, const GifFrame& frame) {
+  auto image = code_gif_image(frame);
+  if (!image) return false;
+  write_gif_frame(out, frame, *image);
+  return true;
+}
+
 TEST(GifWriter, HeaderScreenAndGlobalTable) {
   Bytes out;
   write_gif_header(out, 0x1234, 3);
@@ -52,7 +60,7 @@ TEST(GifWriter, TableSizeFieldCoversThePalette) {
 
 TEST(GifWriter, OneColourFrameLayout) {
   Bytes out;
-  ASSERT_TRUE(write_gif_frame(out, frame_of(3, 2, {{10, 20, 30}}, Bytes(6, 0))).ok());
+  ASSERT_TRUE(write_frame(out, frame_of(3, 2, {{10, 20, 30}}, Bytes(6, 0))));
   // Graphic control: disposal 1, no user input, no transparency; delay 7; index 0.
   EXPECT_EQ(slice(out, 0, 8), (Bytes{0x21, 0xF9, 0x04, 0x04, 0x07, 0x00, 0x00, 0x00}));
   // Image descriptor at (0, 0), 3 x 2, local table of 2 entries.
@@ -83,7 +91,7 @@ TEST(GifWriter, PaletteSizeSetsTableAndCodeSize) {
       indices[i] = static_cast<std::uint8_t>(i % (c.largest + 1u));
     }
     Bytes out;
-    ASSERT_TRUE(write_gif_frame(out, frame_of(40, 30, palette, indices)).ok());
+    ASSERT_TRUE(write_frame(out, frame_of(40, 30, palette, indices)));
     EXPECT_EQ(out[17], 0x80 | c.size_field) << c.palette;
     const std::size_t table = std::size_t{3} << (c.size_field + 1);
     for (std::size_t i = 3 * c.palette; i < table; ++i) EXPECT_EQ(out[18 + i], 0) << i;
@@ -101,15 +109,16 @@ TEST(GifWriter, TransparentIndexAndUserInputAreFlagged) {
   frame.user_input = true;
   frame.delay = 0x0102;
   Bytes out;
-  ASSERT_TRUE(write_gif_frame(out, frame).ok());
+  ASSERT_TRUE(write_frame(out, frame));
   EXPECT_EQ(slice(out, 0, 8), (Bytes{0x21, 0xF9, 0x04, 0x07, 0x02, 0x01, 0x01, 0x00}));
 }
 
 TEST(GifWriter, InconsistentFramesAreFaults) {
+  EXPECT_THROW((void)code_gif_image(frame_of(2, 2, {{0, 0, 0}}, Bytes(3, 0))), Fault);
+  EXPECT_THROW((void)code_gif_image(frame_of(1, 1, {}, Bytes(1, 0))), Fault);
+  EXPECT_THROW((void)code_gif_image(frame_of(1, 1, {{0, 0, 0}}, Bytes{1})), Fault);
   Bytes out;
-  EXPECT_THROW((void)write_gif_frame(out, frame_of(2, 2, {{0, 0, 0}}, Bytes(3, 0))), Fault);
-  EXPECT_THROW((void)write_gif_frame(out, frame_of(1, 1, {}, Bytes(1, 0))), Fault);
-  EXPECT_THROW((void)write_gif_frame(out, frame_of(1, 1, {{0, 0, 0}}, Bytes{1})), Fault);
+  EXPECT_THROW(write_gif_frame(out, frame_of(1, 1, {}, Bytes(1, 0)), CodedImage{}), Fault);
 }
 
 }  // namespace
