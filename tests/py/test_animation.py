@@ -5,13 +5,10 @@ checks and their messages, and the borrows of the scenes."""
 import io
 import math
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
-import zlib
 
 import numpy as np
 import pytest
@@ -19,9 +16,9 @@ from PIL import Image
 
 import _tarnwick_core as core
 import _tarnwick_probe as probe
+from png_reading import SIGNATURE, chunks as png_chunks, pngcheck
 
 OUT_OF_RANGE = "out of range integral type conversion attempted"
-SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 def raises(exc_type, message, fn, *args, **kwargs):
@@ -68,21 +65,6 @@ def distinct_colours(pixels):
 
 # ---- readers ------------------------------------------------------------------------------------
 
-def png_chunks(data):
-    """[(type, payload)] of a PNG file, checking every CRC on the way."""
-    assert data[:8] == SIGNATURE
-    out, pos = [], 8
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind = data[pos + 4:pos + 8]
-        payload = data[pos + 8:pos + 8 + length]
-        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
-        assert crc == zlib.crc32(kind + payload), kind
-        out.append((kind.decode("ascii"), payload))
-        pos += 12 + length
-    return out
-
-
 def gif_blocks(data):
     """The GIF stream as (kind, bytes) blocks: header, screen, table, then per frame 'gce',
     'image' (descriptor, table, code size, sub-blocks), the looping 'app' block and 'trailer'."""
@@ -121,37 +103,25 @@ def gif_blocks(data):
             raise AssertionError(f"unexpected byte {data[pos]:#x} at {pos}")
 
 
-def gif_frames(data):
-    """Every frame of a GIF as RGB arrays, with Pillow's duration and loop information."""
+def decoded_frames(data, mode):
+    """Every frame as Pillow decodes it (in `mode`), with its duration, and the loop count."""
     image = Image.open(io.BytesIO(data))
     frames, durations = [], []
     for k in range(image.n_frames):
         image.seek(k)
-        frames.append(np.asarray(image.convert("RGB")))
+        frames.append(np.asarray(image.convert(mode)))
         durations.append(image.info.get("duration"))
     return frames, durations, image.info.get("loop")
+
+
+def gif_frames(data):
+    assert data[:6] == b"GIF89a"
+    return decoded_frames(data, "RGB")
 
 
 def apng_frames(data):
-    image = Image.open(io.BytesIO(data))
-    assert image.format == "PNG"
-    frames, durations = [], []
-    for k in range(image.n_frames):
-        image.seek(k)
-        frames.append(np.asarray(image.convert("RGBA")))
-        durations.append(image.info.get("duration"))
-    return frames, durations, image.info.get("loop")
-
-
-def pngcheck(data):
-    if shutil.which("pngcheck") is None:
-        pytest.skip("pngcheck is not installed")
-    with tempfile.NamedTemporaryFile(suffix=".png") as f:
-        f.write(data)
-        f.flush()
-        result = subprocess.run(["pngcheck", "-v", f.name], capture_output=True, text=True)
-    assert result.returncode == 0, result.stdout + result.stderr
-    return result.stdout
+    assert data[:8] == SIGNATURE
+    return decoded_frames(data, "RGBA")
 
 
 # ---- GIF ----------------------------------------------------------------------------------------
@@ -270,7 +240,7 @@ def test_apng_chunk_sequence(count, infinite):
     for kind, payload in chunks:
         if kind == "fcTL":
             assert payload[4:] == struct.pack(">IIIIHHBB", 320, 180, 0, 0, 1, 8, 0, 0)
-    assert "No errors detected" in pngcheck(data)
+    pngcheck(data)
 
 
 @pytest.mark.parametrize("infinite", [True, False])
@@ -421,3 +391,17 @@ def test_demo_writes_both_animations(tmp_path):
     pngcheck(apng)
     frames, _, loop = apng_frames(apng)
     assert len(frames) == 12 and loop == 0
+
+
+def test_docstrings_and_signatures():
+    assert core.scenes_to_gif.__text_signature__ == "(scenes, scale, delay_cs, infinite=True)"
+    assert core.scenes_to_gif.__doc__ == (
+        "Encode a sequence of equally-sized [`Scene`]s as an animated GIF. `scale` =\n"
+        "dpi/72 (device pixels per point); `delay_cs` = per-frame delay in\n"
+        "centiseconds; `infinite` loops forever vs. plays once.")
+    assert core.scenes_to_apng.__text_signature__ == (
+        "(scenes, dpi, delay_num, delay_den, infinite=True)")
+    assert core.scenes_to_apng.__doc__ == (
+        "Encode a sequence of equally-sized [`Scene`]s as an animated PNG (full\n"
+        "color, no palette quantization). `delay_num`/`delay_den` give the per-frame\n"
+        "delay in seconds; `infinite` loops forever vs. plays once.")
