@@ -5,7 +5,8 @@ frame.
 1. scenes_to_gif of the 30 scenes against matplotlib's PillowWriter writing the same frames
    (drawing every frame with Agg, then Pillow's GIF writer with its per-frame palettes).
 2. scenes_to_apng of the 30 scenes against Pillow's APNG writer given the same RGBA frames
-   already rendered (our time includes drawing them).
+   already rendered (our time includes drawing them), and against matplotlib drawing the frames
+   with Agg followed by Pillow's APNG writer.
 
 Run with the module on the path (make bench FILTER=animation does this)."""
 
@@ -49,7 +50,7 @@ def main():
     frames_data = [moved(data, k) for k in range(FRAMES)]
     start = time.perf_counter()
     scenes = [build_scene(*d, lut) for d in frames_data]
-    t_build = (time.perf_counter() - start) / 1
+    t_build = time.perf_counter() - start
     fig = build_matplotlib(*data)
     ax = fig.axes[0]
     line_artists = ax.lines
@@ -97,14 +98,30 @@ def main():
     check = Image.open(io.BytesIO(apng))
     check.seek(FRAMES - 1)
     assert np.array_equal(np.asarray(check.convert("RGBA")), rgba[-1])
+    def matplotlib_apng():
+        # What a caller without the module would do: draw every frame with Agg, then Pillow.
+        fig.set_dpi(APNG_DPI)
+        drawn = []
+        for xs, lines, mx, my, _ in frames_data:
+            for artist, ys in zip(line_artists, lines):
+                artist.set_ydata(ys)
+            scatter.set_offsets(np.column_stack([mx, my]))
+            fig.canvas.draw()
+            drawn.append(Image.fromarray(np.asarray(fig.canvas.buffer_rgba()).copy(), "RGBA"))
+        buf = io.BytesIO()
+        drawn[0].save(buf, format="PNG", save_all=True, append_images=drawn[1:], duration=50, loop=0)
+        return buf
+
     t_ours = best(lambda: core.scenes_to_apng(scenes, APNG_DPI, 1, 20), repeat=3)
     t_pil = best(pillow_apng, repeat=2)
+    t_mpl_apng = best(matplotlib_apng, repeat=1)
     size_pil = len(pillow_apng().getvalue())
     w, h = rgba[0].shape[1], rgba[0].shape[0]
     print(f"APNG of the same {FRAMES} frames, {w} x {h} px")
     print(f"  scenes_to_apng (draw+encode) {t_ours * 1e3:8.1f} ms   ({len(apng) / 1e6:.2f} MB)")
     print(f"  Pillow APNG writer           {t_pil * 1e3:8.1f} ms   ({size_pil / 1e6:.2f} MB)")
     print(f"  speed-up                     {t_pil / t_ours:8.2f} x   (target 5 x on 8 cores)")
+    print(f"  Agg drawing + Pillow APNG    {t_mpl_apng * 1e3:8.1f} ms   (speed-up {t_mpl_apng / t_ours:.2f} x)")
     print(f"  {load_average()}")
 
 
