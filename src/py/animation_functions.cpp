@@ -29,10 +29,6 @@ struct BorrowedScenes {
   }
 };
 
-std::optional<bool> infinite_argument(const Arguments& args, std::size_t i) {
-  return args.given(i) ? extract_bool(args[i], args.name(i)) : true;
-}
-
 // Borrows the scenes, refuses an empty list, runs `encode` without the interpreter lock and
 // returns its bytes.
 template <class Encode>
@@ -47,51 +43,66 @@ PyObject* encode_animation(const std::vector<Ref>& objects, Encode&& encode) {
                                    static_cast<Py_ssize_t>(bytes->size()));
 }
 
-PyObject* scenes_to_gif_body(PyObject*, const Arguments& args) {
-  const auto objects = extract_scene_list(args[0]);
-  if (!objects) return nullptr;
-  const auto scale = extract_f64(args[1], args.name(1));
-  if (!scale) return nullptr;
-  const auto delay_cs = extract_u16(args[2], args.name(2));
-  if (!delay_cs) return nullptr;
-  const auto infinite = infinite_argument(args, 3);
-  if (!infinite) return nullptr;
-  return encode_animation(*objects, [&](const std::vector<const Scene*>& scenes) {
-    return raster::render_gif(scenes, {*scale, *delay_cs, *infinite});
+// ---- scenes_to_gif --------------------------------------------------------------------------
+
+struct ScenesToGifRequest {
+  std::vector<Ref> scenes;
+  double scale = 0;
+  std::uint16_t delay_cs = 0;
+  bool infinite = true;
+};
+
+constexpr auto kScenesToGifParameters = parameters<ScenesToGifRequest>(
+    required<&ScenesToGifRequest::scenes, extract_scene_list>("scenes"),
+    required<&ScenesToGifRequest::scale, extract_f64>("scale"),
+    required<&ScenesToGifRequest::delay_cs, extract_u16>("delay_cs"),
+    defaulted<&ScenesToGifRequest::infinite, extract_bool>("infinite"));
+
+PyObject* scenes_to_gif_body(ScenesToGifRequest& request) {
+  return encode_animation(request.scenes, [&](const std::vector<const Scene*>& scenes) {
+    return raster::render_gif(scenes, {request.scale, request.delay_cs, request.infinite});
   });
 }
 
-PyObject* scenes_to_apng_body(PyObject*, const Arguments& args) {
-  const auto objects = extract_scene_list(args[0]);
-  if (!objects) return nullptr;
-  const auto dpi = extract_f64(args[1], args.name(1));
-  if (!dpi) return nullptr;
-  const auto delay_num = extract_u16(args[2], args.name(2));
-  if (!delay_num) return nullptr;
-  const auto delay_den = extract_u16(args[3], args.name(3));
-  if (!delay_den) return nullptr;
-  const auto infinite = infinite_argument(args, 4);
-  if (!infinite) return nullptr;
-  return encode_animation(*objects, [&](const std::vector<const Scene*>& scenes) {
-    return raster::render_apng(scenes, *dpi, {*delay_num, *delay_den, *infinite});
+// ---- scenes_to_apng -------------------------------------------------------------------------
+
+struct ScenesToApngRequest {
+  std::vector<Ref> scenes;
+  double dpi = 0;
+  std::uint16_t delay_num = 0;
+  std::uint16_t delay_den = 0;
+  bool infinite = true;
+};
+
+constexpr auto kScenesToApngParameters = parameters<ScenesToApngRequest>(
+    required<&ScenesToApngRequest::scenes, extract_scene_list>("scenes"),
+    required<&ScenesToApngRequest::dpi, extract_f64>("dpi"),
+    required<&ScenesToApngRequest::delay_num, extract_u16>("delay_num"),
+    required<&ScenesToApngRequest::delay_den, extract_u16>("delay_den"),
+    defaulted<&ScenesToApngRequest::infinite, extract_bool>("infinite"));
+
+PyObject* scenes_to_apng_body(ScenesToApngRequest& request) {
+  return encode_animation(request.scenes, [&](const std::vector<const Scene*>& scenes) {
+    return raster::render_apng(scenes, request.dpi,
+                               {request.delay_num, request.delay_den, request.infinite});
   });
 }
 
-constexpr FastFunction kScenesToGif{
+constexpr Function kScenesToGif{
     nullptr, "scenes_to_gif",
     "scenes_to_gif(scenes, scale, delay_cs, infinite=True)\n--\n\n"
     "Encode a sequence of equally-sized [`Scene`]s as an animated GIF. `scale` =\n"
     "dpi/72 (device pixels per point); `delay_cs` = per-frame delay in\n"
     "centiseconds; `infinite` loops forever vs. plays once.",
-    &scenes_to_gif_body};
+    kScenesToGifParameters, &scenes_to_gif_body};
 
-constexpr FastFunction kScenesToApng{
+constexpr Function kScenesToApng{
     nullptr, "scenes_to_apng",
     "scenes_to_apng(scenes, dpi, delay_num, delay_den, infinite=True)\n--\n\n"
     "Encode a sequence of equally-sized [`Scene`]s as an animated PNG (full\n"
     "color, no palette quantization). `delay_num`/`delay_den` give the per-frame\n"
     "delay in seconds; `infinite` loops forever vs. plays once.",
-    &scenes_to_apng_body};
+    kScenesToApngParameters, &scenes_to_apng_body};
 
 PyMethodDef g_functions[] = {module_function_def<kScenesToGif>(),
                              module_function_def<kScenesToApng>()};
