@@ -51,6 +51,16 @@ PixelSize settle_raster_size(PixelSize image, double target_width, double target
     x = rounded_at_least_one(x * scale);
     y = rounded_at_least_one(y * scale);
   }
+  // Raising a side that scaled below one pixel back to one can leave the other past the cap (a
+  // 4 x 3 image drawn billions of points wide would become tens of millions by one pixel): the
+  // long side is cut to what the cap allows beside the short one.
+  if (x * y > pixel_cap) {
+    if (x >= y) {
+      x = std::max(std::floor(pixel_cap / y), 1.0);
+    } else {
+      y = std::max(std::floor(pixel_cap / x), 1.0);
+    }
+  }
   return {saturate_u32(x), saturate_u32(y)};
 }
 

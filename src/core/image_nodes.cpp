@@ -31,16 +31,15 @@ ImageRect normalise_image_rect(double x, double y, double w, double h) {
   return {std::fmin(x, x_end), std::fmin(y, y_end), std::fmax(x, x_end), std::fmax(y, y_end)};
 }
 
-Status push_image_node(Scene& scene, std::vector<std::uint8_t> rgba, std::uint32_t width,
-                       std::uint32_t height, double x, double y, double w, double h, bool flip_x,
-                       bool flip_y) {
-  const double grid_bytes = static_cast<double>(width) * height * 4;
-  if (auto error = check_image_allocation("add_image", width, height, grid_bytes)) {
-    return std::move(*error);
-  }
-  const std::size_t row_bytes = std::size_t{width} * 4;
-  const std::size_t bytes = row_bytes * height;  // below the limit, so it does not overflow
-  if ((flip_x || flip_y) && rgba.size() >= bytes) {
+void push_image_node(Scene& scene, std::vector<std::uint8_t> rgba, std::uint32_t width,
+                     std::uint32_t height, double x, double y, double w, double h, bool flip_x,
+                     bool flip_y) {
+  // width × height fits 64 bits; four times that may not, so the pixel count is compared. A
+  // full grid is no larger than the buffer already held, so the flipped copy can be made.
+  const std::uint64_t pixel_count = std::uint64_t{width} * height;
+  if ((flip_x || flip_y) && rgba.size() / 4 >= pixel_count) {
+    const std::size_t row_bytes = std::size_t{width} * 4;
+    const std::size_t bytes = row_bytes * height;
     std::vector<std::uint8_t> flipped(bytes);
     for (std::size_t r = 0; r < height; ++r) {
       const std::uint8_t* source = rgba.data() + (flip_y ? height - 1 - r : r) * row_bytes;
@@ -60,7 +59,6 @@ Status push_image_node(Scene& scene, std::vector<std::uint8_t> rgba, std::uint32
   image.width = width;
   image.height = height;
   append_node(scene, make_node(std::move(image), x, y, w, h));
-  return Ok{};
 }
 
 Status push_colormapped_image(Scene& scene, ColormappedImage input, double x, double y, double w,

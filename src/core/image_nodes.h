@@ -24,9 +24,10 @@ struct ImageRect {
 };
 ImageRect normalise_image_rect(double x, double y, double w, double h);
 
-// Appends the pixels as given, mirrored when asked and the buffer holds a full grid. Refused
-// (MemoryError, nothing appended) when the grid would need more than the allocation limit.
-Status push_image_node(Scene& scene, std::vector<std::uint8_t> rgba, std::uint32_t width,
+// Appends the pixels as given, mirrored when asked and the buffer holds a full grid. The length
+// is not checked: the caller already holds the buffer, and the renderers skip an image whose
+// buffer does not match its size.
+void push_image_node(Scene& scene, std::vector<std::uint8_t> rgba, std::uint32_t width,
                        std::uint32_t height, double x, double y, double w, double h, bool flip_x,
                        bool flip_y);
 

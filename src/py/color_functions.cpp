@@ -14,8 +14,8 @@
 #include "common/quoted_text.h"
 #include "py/binding/convert.h"
 #include "py/binding/function.h"
-#include "py/binding/results.h"
 #include "py/binding/ref.h"
+#include "py/binding/results.h"
 #include "py/registry.h"
 
 namespace tarnwick::py {
@@ -56,94 +56,111 @@ PyObject* rgb_list(const Colours& colours) {
 
 // ---- colour-space conversions -------------------------------------------------------------
 
-PyObject* rgb_to_triple(const Arguments& args, Triple (*convert)(const Rgb8&)) {
-  const auto rgb = extract_rgb(args[0], args.name(0));
-  if (!rgb) return nullptr;
-  return float_triple(convert(*rgb));
+// One colour argument: `rgb` bytes, or a float triple under the name its space gives it.
+template <class Colour>
+struct ColourRequest {
+  Colour colour{};
+};
+using RgbRequest = ColourRequest<Rgb8>;
+using TripleRequest = ColourRequest<Triple>;
+
+constexpr auto kRgbParameters =
+    parameters<RgbRequest>(required<&RgbRequest::colour, extract_rgb>("rgb"));
+
+constexpr auto triple_parameters(const char* name) {
+  return parameters<TripleRequest>(required<&TripleRequest::colour, extract_triple>(name));
 }
 
-PyObject* triple_to_rgb(const Arguments& args, Rgb8 (*convert)(const Triple&)) {
-  const auto triple = extract_triple(args[0], args.name(0));
-  if (!triple) return nullptr;
-  return rgb_tuple(convert(*triple));
+template <Triple (*Convert)(const Rgb8&)>
+PyObject* rgb_to_triple_body(RgbRequest& request) {
+  return float_triple(Convert(request.colour));
 }
 
-#define RGB_TO_TRIPLE(body, convert) \
-  PyObject* body(PyObject*, const Arguments& args) { return rgb_to_triple(args, convert); }
-#define TRIPLE_TO_RGB(body, convert) \
-  PyObject* body(PyObject*, const Arguments& args) { return triple_to_rgb(args, convert); }
+template <Rgb8 (*Convert)(const Triple&)>
+PyObject* triple_to_rgb_body(TripleRequest& request) {
+  return rgb_tuple(Convert(request.colour));
+}
 
-RGB_TO_TRIPLE(srgb_to_linear_body, color::srgb_to_linear)
-TRIPLE_TO_RGB(linear_to_srgb_body, color::linear_to_srgb)
-RGB_TO_TRIPLE(srgb_to_xyz_body, color::srgb_to_xyz)
-TRIPLE_TO_RGB(xyz_to_srgb_body, color::xyz_to_srgb)
-RGB_TO_TRIPLE(srgb_to_lab_body, color::srgb_to_lab)
-TRIPLE_TO_RGB(lab_to_srgb_body, color::lab_to_srgb)
-RGB_TO_TRIPLE(srgb_to_oklab_body, color::srgb_to_oklab)
-TRIPLE_TO_RGB(oklab_to_srgb_body, color::oklab_to_srgb)
-RGB_TO_TRIPLE(srgb_to_oklch_body, color::srgb_to_oklch)
-TRIPLE_TO_RGB(oklch_to_srgb_body, color::oklch_to_srgb)
-RGB_TO_TRIPLE(srgb_to_cam16ucs_body, color::srgb_to_cam16ucs_jmh)
-TRIPLE_TO_RGB(cam16ucs_to_srgb_body, color::cam16ucs_to_srgb)
+struct ColourPairRequest {
+  Rgb8 a{}, b{};
+};
 
-#undef RGB_TO_TRIPLE
-#undef TRIPLE_TO_RGB
+constexpr auto kCam16ucsDistanceParameters =
+    parameters<ColourPairRequest>(required<&ColourPairRequest::a, extract_rgb>("a"),
+                                  required<&ColourPairRequest::b, extract_rgb>("b"));
 
-PyObject* cam16ucs_distance_body(PyObject*, const Arguments& args) {
-  const auto a = extract_rgb(args[0], "a");
-  if (!a) return nullptr;
-  const auto b = extract_rgb(args[1], "b");
-  if (!b) return nullptr;
-  return PyFloat_FromDouble(color::cam16ucs_distance(*a, *b));
+PyObject* cam16ucs_distance_body(ColourPairRequest& request) {
+  return PyFloat_FromDouble(color::cam16ucs_distance(request.a, request.b));
 }
 
 // ---- colour-vision deficiency and table metrics -------------------------------------------
 
-PyObject* simulate_cvd_body(PyObject*, const Arguments& args) {
-  const auto rgb = extract_rgb(args[0], "rgb");
-  if (!rgb) return nullptr;
-  const auto kind = extract_cvd_kind(args[1]);
-  if (!kind) return nullptr;
-  return rgb_tuple(color::simulate_cvd_rgb(*rgb, *kind));
+struct SimulateCvdRequest {
+  Rgb8 rgb{};
+  color::CvdKind kind{};
+};
+
+constexpr auto kSimulateCvdParameters =
+    parameters<SimulateCvdRequest>(required<&SimulateCvdRequest::rgb, extract_rgb>("rgb"),
+                                   required<&SimulateCvdRequest::kind, extract_cvd_kind>("kind"));
+
+PyObject* simulate_cvd_body(SimulateCvdRequest& request) {
+  return rgb_tuple(color::simulate_cvd_rgb(request.rgb, request.kind));
 }
 
-PyObject* cvd_safety_ratio_body(PyObject*, const Arguments& args) {
-  const auto table = extract_rgb_table(args[0]);
-  if (!table) return nullptr;
-  const auto kind = extract_cvd_kind(args[1]);
-  if (!kind) return nullptr;
-  return PyFloat_FromDouble(color::cvd_safety_ratio(*table, *kind));
+// A colormap table, and for the CVD score the deficiency kind.
+struct TableRequest {
+  std::vector<Rgb8> table;
+  color::CvdKind kind{};
+  double alpha = 0;
+};
+
+constexpr auto kCvdSafetyRatioParameters =
+    parameters<TableRequest>(required<&TableRequest::table, extract_rgb_table>("table"),
+                             required<&TableRequest::kind, extract_cvd_kind>("kind"));
+
+PyObject* cvd_safety_ratio_body(TableRequest& request) {
+  return PyFloat_FromDouble(color::cvd_safety_ratio(request.table, request.kind));
 }
 
-PyObject* perceptual_uniformity_body(PyObject*, const Arguments& args) {
-  const auto table = extract_rgb_table(args[0]);
-  if (!table) return nullptr;
-  return PyFloat_FromDouble(color::perceptual_uniformity(*table));
+constexpr auto kPerceptualUniformityParameters =
+    parameters<TableRequest>(required<&TableRequest::table, extract_rgb_table>("table"));
+
+PyObject* perceptual_uniformity_body(TableRequest& request) {
+  return PyFloat_FromDouble(color::perceptual_uniformity(request.table));
 }
 
 // ---- registries ---------------------------------------------------------------------------
 
-PyObject* colormap_table_body(PyObject*, const Arguments& args) {
-  const auto name = extract_str(args[0], "name");
-  if (!name) return nullptr;
-  const auto table = color::find_colormap(*name);
+struct NameRequest {
+  std::string_view name;
+};
+
+constexpr auto kNameParameters =
+    parameters<NameRequest>(required<&NameRequest::name, extract_str>("name"));
+
+PyObject* colormap_table_body(NameRequest& request) {
+  const auto table = color::find_colormap(request.name);
   if (!table) return none();
   return rgb_list(*table);
 }
 
-PyObject* list_colormaps_body(PyObject*, const Arguments& args) {
-  if (!args.present(0)) return str_list_result(color::colormap_names());
-  const auto word = extract_str(args[0], "category");
-  if (!word) return nullptr;
-  const auto category = color::parse_colormap_category(*word);
+struct ListColormapsRequest {
+  std::optional<std::string_view> category;
+};
+
+constexpr auto kListColormapsParameters = parameters<ListColormapsRequest>(
+    defaulted<&ListColormapsRequest::category, none_or<extract_str>>("category"));
+
+PyObject* list_colormaps_body(ListColormapsRequest& request) {
+  if (!request.category) return str_list_result(color::colormap_names());
+  const auto category = color::parse_colormap_category(*request.category);
   if (!category) return str_list_result(std::vector<std::string_view>{});
   return str_list_result(color::colormap_names(*category));
 }
 
-PyObject* categorical_palette_body(PyObject*, const Arguments& args) {
-  const auto name = extract_str(args[0], "name");
-  if (!name) return nullptr;
-  const auto colours = color::find_palette(*name);
+PyObject* categorical_palette_body(NameRequest& request) {
+  const auto colours = color::find_palette(request.name);
   if (!colours) return none();
   return rgb_list(*colours);
 }
@@ -161,20 +178,26 @@ std::optional<color::ColorStop> to_color_stop(PyObject* item) {
   return color::ColorStop{*position, *colour};
 }
 
-PyObject* colormap_table_from_stops_body(PyObject*, const Arguments& args) {
-  const auto stops = named(to_list(args[0], to_color_stop), "stops");
-  if (!stops) return nullptr;
-  const auto space = extract_str(args[1], "space");
-  if (!space) return nullptr;
-  return rgb_list(color::table_from_stops(*stops, color::parse_interpolation_space(*space)));
+struct TableFromStopsRequest {
+  std::vector<color::ColorStop> stops;
+  std::string_view space;
+};
+
+constexpr auto kColormapTableFromStopsParameters = parameters<TableFromStopsRequest>(
+    required<&TableFromStopsRequest::stops, extract_list<to_color_stop>>("stops"),
+    required<&TableFromStopsRequest::space, extract_str>("space"));
+
+PyObject* colormap_table_from_stops_body(TableFromStopsRequest& request) {
+  return rgb_list(
+      color::table_from_stops(request.stops, color::parse_interpolation_space(request.space)));
 }
 
-PyObject* colormap_rgba_lut_body(PyObject*, const Arguments& args) {
-  const auto table = extract_rgb_table(args[0]);
-  if (!table) return nullptr;
-  const auto alpha = extract_f64(args[1], "alpha");
-  if (!alpha) return nullptr;
-  const auto lut = color::colormap_rgba_lut(*table, *alpha);
+constexpr auto kColormapRgbaLutParameters =
+    parameters<TableRequest>(required<&TableRequest::table, extract_rgb_table>("table"),
+                             required<&TableRequest::alpha, extract_f64>("alpha"));
+
+PyObject* colormap_rgba_lut_body(TableRequest& request) {
+  const auto lut = color::colormap_rgba_lut(request.table, request.alpha);
   if (!lut) return raise_error(lut.error());
   return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(lut->data()),
                                    static_cast<Py_ssize_t>(lut->size()));
@@ -209,143 +232,148 @@ PyObject* mapped_colour_list(const std::vector<std::int16_t>& entries,
   return list.release();
 }
 
-PyObject* map_colors_body(PyObject*, const Arguments& args) {
-  const auto values = extract_f64_array(args[0], "values");
-  if (!values) return nullptr;
-  const auto lut = extract_bytes(args[1], "lut");
-  if (!lut) return nullptr;
-  const auto vmin = extract_f64(args[2], "vmin");
-  if (!vmin) return nullptr;
-  const auto vmax = extract_f64(args[3], "vmax");
-  if (!vmax) return nullptr;
-  const auto norm_text = extract_str(args[4], "norm");
-  if (!norm_text) return nullptr;
-  const std::string norm(*norm_text);
+struct MapColorsRequest {
+  std::vector<double> values;
+  std::vector<std::uint8_t> lut;
+  double vmin = 0, vmax = 0;
+  std::string_view norm;
+};
+
+constexpr auto kMapColorsParameters =
+    parameters<MapColorsRequest>(required<&MapColorsRequest::values, extract_f64_array>("values"),
+                                 required<&MapColorsRequest::lut, extract_bytes>("lut"),
+                                 required<&MapColorsRequest::vmin, extract_f64>("vmin"),
+                                 required<&MapColorsRequest::vmax, extract_f64>("vmax"),
+                                 required<&MapColorsRequest::norm, extract_str>("norm"));
+
+PyObject* map_colors_body(MapColorsRequest& request) {
+  const std::string norm(request.norm);
   const std::vector<std::int16_t> entries = run_without_interpreter_lock([&] {
-    return color::map_values_to_entries(*values, *lut, norm, *vmin, *vmax);
+    return color::map_values_to_entries(request.values, request.lut, norm, request.vmin,
+                                        request.vmax);
   });
-  return mapped_colour_list(entries, *lut);
+  return mapped_colour_list(entries, request.lut);
 }
 
 // ---- registration -------------------------------------------------------------------------
 
-constexpr FastFunction kSrgbToLinear{
+constexpr Function kSrgbToLinear{
     nullptr, "srgb_to_linear",
     "srgb_to_linear(rgb)\n--\n\n"
     "Encoded (gamma) sRGB -> linear-light sRGB (each component `[0, 1]`).",
-    &srgb_to_linear_body};
-constexpr FastFunction kLinearToSrgb{
+    kRgbParameters, &rgb_to_triple_body<color::srgb_to_linear>};
+constexpr Function kLinearToSrgb{
     nullptr, "linear_to_srgb",
     "linear_to_srgb(rgb)\n--\n\nLinear-light sRGB -> encoded (gamma) sRGB bytes.",
-    &linear_to_srgb_body};
-constexpr FastFunction kSrgbToXyz{
+    triple_parameters("rgb"), &triple_to_rgb_body<color::linear_to_srgb>};
+constexpr Function kSrgbToXyz{
     nullptr, "srgb_to_xyz",
     "srgb_to_xyz(rgb)\n--\n\nsRGB -> CIE 1931 XYZ (D65 white point, `Y` in `[0, 1]`).",
-    &srgb_to_xyz_body};
-constexpr FastFunction kXyzToSrgb{nullptr, "xyz_to_srgb",
-                                  "xyz_to_srgb(xyz)\n--\n\nCIE 1931 XYZ (D65) -> sRGB bytes.",
-                                  &xyz_to_srgb_body};
-constexpr FastFunction kSrgbToLab{nullptr, "srgb_to_lab",
-                                  "srgb_to_lab(rgb)\n--\n\nsRGB -> CIELAB (D65), `L*` in `[0, 100]`.",
-                                  &srgb_to_lab_body};
-constexpr FastFunction kLabToSrgb{nullptr, "lab_to_srgb",
-                                  "lab_to_srgb(lab)\n--\n\nCIELAB (D65) -> sRGB bytes.",
-                                  &lab_to_srgb_body};
-constexpr FastFunction kSrgbToOklab{
+    kRgbParameters, &rgb_to_triple_body<color::srgb_to_xyz>};
+constexpr Function kXyzToSrgb{nullptr, "xyz_to_srgb",
+                              "xyz_to_srgb(xyz)\n--\n\nCIE 1931 XYZ (D65) -> sRGB bytes.",
+                              triple_parameters("xyz"), &triple_to_rgb_body<color::xyz_to_srgb>};
+constexpr Function kSrgbToLab{nullptr, "srgb_to_lab",
+                              "srgb_to_lab(rgb)\n--\n\nsRGB -> CIELAB (D65), `L*` in `[0, 100]`.",
+                              kRgbParameters, &rgb_to_triple_body<color::srgb_to_lab>};
+constexpr Function kLabToSrgb{nullptr, "lab_to_srgb",
+                              "lab_to_srgb(lab)\n--\n\nCIELAB (D65) -> sRGB bytes.",
+                              triple_parameters("lab"), &triple_to_rgb_body<color::lab_to_srgb>};
+constexpr Function kSrgbToOklab{
     nullptr, "srgb_to_oklab",
     "srgb_to_oklab(rgb)\n--\n\n"
     "sRGB (as `(r, g, b)` bytes 0-255) -> Oklab (`L` in `[0, 1]`, `a`/`b`\n"
     "roughly `[-0.4, 0.4]`).",
-    &srgb_to_oklab_body};
-constexpr FastFunction kOklabToSrgb{
+    kRgbParameters, &rgb_to_triple_body<color::srgb_to_oklab>};
+constexpr Function kOklabToSrgb{
     nullptr, "oklab_to_srgb",
     "oklab_to_srgb(lab)\n--\n\nOklab -> sRGB bytes (out-of-gamut input is clipped per channel).",
-    &oklab_to_srgb_body};
-constexpr FastFunction kSrgbToOklch{
+    triple_parameters("lab"), &triple_to_rgb_body<color::oklab_to_srgb>};
+constexpr Function kSrgbToOklch{
     nullptr, "srgb_to_oklch",
     "srgb_to_oklch(rgb)\n--\n\nsRGB -> Oklch (`L` in `[0, 1]`, `chroma` >= 0, `hue` degrees).",
-    &srgb_to_oklch_body};
-constexpr FastFunction kOklchToSrgb{nullptr, "oklch_to_srgb",
-                                    "oklch_to_srgb(lch)\n--\n\nOklch -> sRGB bytes.",
-                                    &oklch_to_srgb_body};
-constexpr FastFunction kSrgbToCam16ucs{
+    kRgbParameters, &rgb_to_triple_body<color::srgb_to_oklch>};
+constexpr Function kOklchToSrgb{
+    nullptr, "oklch_to_srgb", "oklch_to_srgb(lch)\n--\n\nOklch -> sRGB bytes.",
+    triple_parameters("lch"), &triple_to_rgb_body<color::oklch_to_srgb>};
+constexpr Function kSrgbToCam16ucs{
     nullptr, "srgb_to_cam16ucs",
     "srgb_to_cam16ucs(rgb)\n--\n\n"
     "sRGB -> CAM16-UCS (Jmh form: lightness, colorfulness, hue-degrees) under\n"
     "tarnwick' fixed viewing conditions (see `tarnwick_color::colorspace`).",
-    &srgb_to_cam16ucs_body};
-constexpr FastFunction kCam16ucsToSrgb{
+    kRgbParameters, &rgb_to_triple_body<color::srgb_to_cam16ucs_jmh>};
+constexpr Function kCam16ucsToSrgb{
     nullptr, "cam16ucs_to_srgb", "cam16ucs_to_srgb(ucs)\n--\n\nCAM16-UCS (Jmh form) -> sRGB bytes.",
-    &cam16ucs_to_srgb_body};
-constexpr FastFunction kCam16ucsDistance{
+    triple_parameters("ucs"), &triple_to_rgb_body<color::cam16ucs_to_srgb>};
+constexpr Function kCam16ucsDistance{
     nullptr, "cam16ucs_distance",
     "cam16ucs_distance(a, b)\n--\n\nPerceptual (CAM16-UCS) distance between two sRGB colors.",
-    &cam16ucs_distance_body};
+    kCam16ucsDistanceParameters, &cam16ucs_distance_body};
 
-constexpr FastFunction kSimulateCvd{
+constexpr Function kSimulateCvd{
     nullptr, "simulate_cvd",
     "simulate_cvd(rgb, kind)\n--\n\n"
     "Simulate `rgb` as seen under a color-vision deficiency (`\"protanopia\"`,\n"
     "`\"deuteranopia\"`, or `\"tritanopia\"`), via the Machado/Oliveira/Fernandes\n"
     "(2009) model.",
-    &simulate_cvd_body};
-constexpr FastFunction kCvdSafetyRatio{
+    kSimulateCvdParameters, &simulate_cvd_body};
+constexpr Function kCvdSafetyRatio{
     nullptr, "cvd_safety_ratio",
     "cvd_safety_ratio(table, kind)\n--\n\n"
     "Worst-case distinguishability of a 256-entry colormap table under a CVD\n"
     "kind: `1.0` = unaffected, near `0.0` = some pair of its colors becomes\n"
     "indistinguishable. Takes a table (not a name) so it works for *any*\n"
     "`Colormap`, built-in or custom - `color.py` passes `cmap._table`.",
-    &cvd_safety_ratio_body};
-constexpr FastFunction kPerceptualUniformity{
+    kCvdSafetyRatioParameters, &cvd_safety_ratio_body};
+constexpr Function kPerceptualUniformity{
     nullptr, "perceptual_uniformity",
     "perceptual_uniformity(table)\n--\n\n"
     "Perceptual-uniformity roughness of a 256-entry colormap table: `0.0`\n"
     "means every step along it looks equally large; larger values mean some\n"
     "regions compress more visual change into less data range than others.",
-    &perceptual_uniformity_body};
+    kPerceptualUniformityParameters, &perceptual_uniformity_body};
 
-constexpr FastFunction kColormapTable{
+constexpr Function kColormapTable{
     nullptr, "colormap_table",
     "colormap_table(name)\n--\n\n"
     "A built-in colormap's exact 256-entry RGB table (`_r` suffix reverses it).\n"
     "`None` if `name` is not registered.",
-    &colormap_table_body};
-constexpr FastFunction kListColormaps{
+    kNameParameters, &colormap_table_body};
+constexpr Function kListColormaps{
     nullptr, "list_colormaps",
     "list_colormaps(category=None)\n--\n\n"
     "Names of built-in continuous colormaps, optionally filtered to one\n"
     "category (`\"sequential\"`, `\"diverging\"`, `\"cyclic\"`,\n"
     "`\"perceptually_uniform\"`, `\"miscellaneous\"`).",
-    &list_colormaps_body};
-constexpr FastFunction kCategoricalPalette{
+    kListColormapsParameters, &list_colormaps_body};
+constexpr Function kCategoricalPalette{
     nullptr, "categorical_palette",
     "categorical_palette(name)\n--\n\n"
     "A built-in categorical/qualitative palette's colors by name (`None` if\n"
     "unregistered).",
-    &categorical_palette_body};
+    kNameParameters, &categorical_palette_body};
 constexpr NoArgsFunction kListPalettes{
     nullptr, "list_palettes",
     "list_palettes()\n--\n\nNames of built-in categorical/qualitative palettes.",
     &list_palettes_body};
 
-constexpr FastFunction kColormapTableFromStops{
+constexpr Function kColormapTableFromStops{
     nullptr, "colormap_table_from_stops",
     "colormap_table_from_stops(stops, space)\n--\n\n"
     "Build a 256-entry RGB table from `(position, color)` stops, interpolated\n"
     "in `space` (`\"oklab\"` (default/unrecognized), `\"lab\"`, `\"linear\"`, or\n"
     "`\"srgb\"`). Mirrors `Colormap(name, stops=...)`'s construction path.",
-    &colormap_table_from_stops_body};
-constexpr FastFunction kColormapRgbaLut{
+    kColormapTableFromStopsParameters, &colormap_table_from_stops_body};
+constexpr Function kColormapRgbaLut{
     nullptr, "colormap_rgba_lut",
     "colormap_rgba_lut(table, alpha)\n--\n\n"
     "Alpha-scale a 256-entry RGB table into a draw-ready 1024-byte RGBA LUT\n"
     "(replaces the 256-iteration Python loop `_draw.py::_colormap_lut` used to\n"
     "do). Errors if `table` is not exactly 256 entries.",
-    &colormap_rgba_lut_body};
-constexpr FastFunction kMapColors{nullptr, "map_colors",
-                                  "map_colors(values, lut, vmin, vmax, norm)\n--\n\n",
-                                  &map_colors_body};
+    kColormapRgbaLutParameters, &colormap_rgba_lut_body};
+constexpr Function kMapColors{nullptr, "map_colors",
+                              "map_colors(values, lut, vmin, vmax, norm)\n--\n\n",
+                              kMapColorsParameters, &map_colors_body};
 
 PyMethodDef g_functions[] = {
     module_function_def<kMapColors>(),

@@ -1,5 +1,7 @@
 // Font settings and resolved faces.
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
@@ -14,16 +16,15 @@ namespace tarnwick::py {
 
 namespace {
 
-std::optional<std::string> to_string(PyObject* object) {
-  const auto text = to_str(object);
-  if (!text) return std::nullopt;
-  return std::string(*text);
-}
+struct SetSansSerifRequest {
+  std::vector<std::string> families;
+};
 
-PyObject* set_sans_serif_body(PyObject* /*module*/, const Arguments& args) {
-  auto families = named(to_list(args[0], to_string), "families");
-  if (!families) return nullptr;
-  text::set_sans_serif(std::move(*families));
+constexpr auto kSetSansSerifParameters = parameters<SetSansSerifRequest>(
+    required<&SetSansSerifRequest::families, extract_list<to_string>>("families"));
+
+PyObject* set_sans_serif_body(SetSansSerifRequest& request) {
+  text::set_sans_serif(std::move(request.families));
   return none();
 }
 
@@ -31,15 +32,20 @@ PyObject* get_sans_serif_body(PyObject* /*module*/) {
   return str_list_result(text::get_sans_serif());
 }
 
-PyObject* set_mathtext_fontset_body(PyObject* /*module*/, const Arguments& args) {
-  const auto name = extract_str(args[0], args.name(0));
-  if (!name) return nullptr;
-  if (*name == "sans") {
+struct SetMathtextFontsetRequest {
+  std::string_view name;
+};
+
+constexpr auto kSetMathtextFontsetParameters = parameters<SetMathtextFontsetRequest>(
+    required<&SetMathtextFontsetRequest::name, extract_str>("name"));
+
+PyObject* set_mathtext_fontset_body(SetMathtextFontsetRequest& request) {
+  if (request.name == "sans") {
     text::set_mathtext_fontset(text::MathFontset::Sans);
-  } else if (*name == "stix") {
+  } else if (request.name == "stix") {
     text::set_mathtext_fontset(text::MathFontset::Stix);
   } else {
-    return raise_error(Error::value("unknown mathtext fontset " + quoted_text(*name) +
+    return raise_error(Error::value("unknown mathtext fontset " + quoted_text(request.name) +
                                     "; expected 'sans' or 'stix'"));
   }
   return none();
@@ -85,13 +91,13 @@ PyObject* body_font_bytes_body(PyObject* /*module*/) {
                                    static_cast<Py_ssize_t>(bytes.size()));
 }
 
-constexpr FastFunction kSetSansSerif{
+constexpr Function kSetSansSerif{
     nullptr, "set_sans_serif",
     "set_sans_serif(families)\n--\n\n"
     "Set the preferred sans-serif families, tried in order for the body text\n"
     "faces before the embedded Liberation Sans. An empty list restores the default\n"
     "`[\"Arial\", \"Helvetica\", \"Liberation Sans\"]`.",
-    &set_sans_serif_body};
+    kSetSansSerifParameters, &set_sans_serif_body};
 
 constexpr NoArgsFunction kGetSansSerif{
     nullptr, "get_sans_serif",
@@ -99,11 +105,11 @@ constexpr NoArgsFunction kGetSansSerif{
     "The preferred sans-serif families, in the order they are tried.",
     &get_sans_serif_body};
 
-constexpr FastFunction kSetMathtextFontset{
+constexpr Function kSetMathtextFontset{
     nullptr, "set_mathtext_fontset",
     "set_mathtext_fontset(name)\n--\n\n"
     "Choose the math font set: \"sans\" (Fira Math) or \"stix\" (STIX Two Math).",
-    &set_mathtext_fontset_body};
+    kSetMathtextFontsetParameters, &set_mathtext_fontset_body};
 
 constexpr NoArgsFunction kGetMathtextFontset{nullptr, "get_mathtext_fontset",
                                              "get_mathtext_fontset()\n--\n\n"

@@ -47,43 +47,20 @@ PyObject* result_or_error(Result<T>& result, Build&& build) {
   return build(*result);
 }
 
-// Converts the float arguments first .. first + count - 1 into `out`.
-bool extract_f64s(const Arguments& args, std::size_t first, std::span<double> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto value = extract_f64(args[first + i], args.name(first + i));
-    if (!value) return false;
-    out[i] = *value;
-  }
-  return true;
-}
-
-// The point arrays xs and ys (parameters 0 and 1).
-std::optional<std::array<std::vector<double>, 2>> extract_xy(const Arguments& args) {
-  std::array<std::vector<double>, 2> xy;
-  for (std::size_t i = 0; i < 2; ++i) {
-    auto values = extract_f64_array(args[i], args.name(i));
-    if (!values) return std::nullopt;
-    xy[i] = std::move(*values);
-  }
-  return xy;
-}
-
-// A float parameter with a default.
-std::optional<double> f64_or(const Arguments& args, std::size_t i, double fallback) {
-  return args.given(i) ? extract_f64(args[i], args.name(i)) : fallback;
-}
-
 // ---- nice_ticks -----------------------------------------------------------------------------
 
-PyObject* nice_ticks_body(PyObject*, const Arguments& args) {
-  const auto vmin = extract_f64(args[0], args.name(0));
-  if (!vmin) return nullptr;
-  const auto vmax = extract_f64(args[1], args.name(1));
-  if (!vmax) return nullptr;
-  const auto max_ticks = args.given(2) ? extract_usize(args[2], args.name(2)) : 7;
-  if (!max_ticks) return nullptr;
+struct NiceTicksRequest {
+  double vmin = 0, vmax = 0;
+  std::uint64_t max_ticks = 7;
+};
 
-  auto ticks = plot::nice_ticks(*vmin, *vmax, *max_ticks);
+constexpr auto kNiceTicksParameters = parameters<NiceTicksRequest>(
+    required<&NiceTicksRequest::vmin, extract_f64>("vmin"),
+    required<&NiceTicksRequest::vmax, extract_f64>("vmax"),
+    defaulted<&NiceTicksRequest::max_ticks, extract_usize>("max_ticks"));
+
+PyObject* nice_ticks_body(NiceTicksRequest& request) {
+  auto ticks = plot::nice_ticks(request.vmin, request.vmax, request.max_ticks);
   return result_or_error(ticks, [](const std::vector<plot::Tick>& items) {
     return list_result(items, [](const plot::Tick& tick) {
       return Py_BuildValue("(ds#)", tick.value, tick.label.data(),
@@ -94,27 +71,44 @@ PyObject* nice_ticks_body(PyObject*, const Arguments& args) {
 
 // ---- 3-D projection -------------------------------------------------------------------------
 
-PyObject* cube_screen_bbox_body(PyObject*, const Arguments& args) {
-  std::array<double, 2> camera{};
-  if (!extract_f64s(args, 0, camera)) return nullptr;
-  const auto [min_x, max_x, min_y, max_y] = plot::cube_screen_bbox(camera[0], camera[1]);
+struct CubeScreenBboxRequest {
+  double elev = 0, azim = 0;
+};
+
+constexpr auto kCubeScreenBboxParameters =
+    parameters<CubeScreenBboxRequest>(required<&CubeScreenBboxRequest::elev, extract_f64>("elev"),
+                                      required<&CubeScreenBboxRequest::azim, extract_f64>("azim"));
+
+PyObject* cube_screen_bbox_body(CubeScreenBboxRequest& request) {
+  const auto [min_x, max_x, min_y, max_y] = plot::cube_screen_bbox(request.elev, request.azim);
   return Py_BuildValue("(dddd)", min_x, max_x, min_y, max_y);
 }
 
-PyObject* project3d_body(PyObject*, const Arguments& args) {
-  std::array<std::vector<double>, 3> coordinates;
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto values = extract_f64_array(args[i], args.name(i));
-    if (!values) return nullptr;
-    coordinates[i] = std::move(*values);
-  }
-  std::array<double, 13> numbers{};
-  if (!extract_f64s(args, 3, numbers)) return nullptr;
-  const auto [elev, azim, xmin, xspan, ymin, yspan, zmin, zspan, ccx, ccy, scx, scy, scale] =
-      numbers;
-  const plot::ProjectedVertices projected = plot::project_vertices(
-      coordinates[0], coordinates[1], coordinates[2],
-      {elev, azim, xmin, xspan, ymin, yspan, zmin, zspan, ccx, ccy, scx, scy, scale});
+struct Project3dRequest : plot::ProjectionFrame {
+  std::vector<double> xs, ys, zs;
+};
+
+constexpr auto kProject3dParameters =
+    parameters<Project3dRequest>(required<&Project3dRequest::xs, extract_f64_array>("xs"),
+                                 required<&Project3dRequest::ys, extract_f64_array>("ys"),
+                                 required<&Project3dRequest::zs, extract_f64_array>("zs"),
+                                 required<&Project3dRequest::elev, extract_f64>("elev"),
+                                 required<&Project3dRequest::azim, extract_f64>("azim"),
+                                 required<&Project3dRequest::xmin, extract_f64>("xmin"),
+                                 required<&Project3dRequest::xspan, extract_f64>("xspan"),
+                                 required<&Project3dRequest::ymin, extract_f64>("ymin"),
+                                 required<&Project3dRequest::yspan, extract_f64>("yspan"),
+                                 required<&Project3dRequest::zmin, extract_f64>("zmin"),
+                                 required<&Project3dRequest::zspan, extract_f64>("zspan"),
+                                 required<&Project3dRequest::ccx, extract_f64>("ccx"),
+                                 required<&Project3dRequest::ccy, extract_f64>("ccy"),
+                                 required<&Project3dRequest::scx, extract_f64>("scx"),
+                                 required<&Project3dRequest::scy, extract_f64>("scy"),
+                                 required<&Project3dRequest::scale, extract_f64>("scale"));
+
+PyObject* project3d_body(Project3dRequest& request) {
+  const plot::ProjectedVertices projected =
+      plot::project_vertices(request.xs, request.ys, request.zs, request);
   Ref x = Ref::steal(float_list(projected.x));
   if (!x) return nullptr;
   Ref y = Ref::steal(float_list(projected.y));
@@ -139,99 +133,97 @@ std::optional<plot::GridSpan> to_grid_span(PyObject* object) {
   return plot::GridSpan{(*s)[0], (*s)[1], (*s)[2], (*s)[3]};
 }
 
-// An optional list argument: absent or None gives nothing. False with the error set.
-template <class Item, class Convert>
-bool optional_list(const Arguments& args, std::size_t i, Convert&& convert,
-                   std::optional<std::vector<Item>>& out) {
-  if (!args.present(i)) return true;
-  auto values = named(to_list(args[i], convert), args.name(i));
-  if (!values) return false;
-  out = std::move(*values);
-  return true;
-}
+using plot::LayoutRequest;
 
-PyObject* solve_layout_body(PyObject*, const Arguments& args) {
-  plot::LayoutRequest request;
-  std::array<double, 2> size{};
-  if (!extract_f64s(args, 0, size)) return nullptr;
-  request.width = size[0];
-  request.height = size[1];
-  const auto nrows = extract_usize(args[2], args.name(2));
-  if (!nrows) return nullptr;
-  const auto ncols = extract_usize(args[3], args.name(3));
-  if (!ncols) return nullptr;
-  request.nrows = *nrows;
-  request.ncols = *ncols;
-  auto cells = named(to_list(args[4], to_layout_cell), args.name(4));
-  if (!cells) return nullptr;
-  request.cells = std::move(*cells);
-  const std::array<std::pair<double*, double>, 5> floats = {{
-      {&request.outer_margin, 5.0}, {&request.hspace, 0.0}, {&request.wspace, 0.0},
-      {&request.suptitle_h, 0.0}, {&request.legend_w, 0.0}}};
-  for (std::size_t k = 0; k < floats.size(); ++k) {
-    const auto value = f64_or(args, 5 + k, floats[k].second);
-    if (!value) return nullptr;
-    *floats[k].first = *value;
-  }
-  if (!optional_list(args, 10, to_grid_span, request.spans)) return nullptr;
-  if (!optional_list(args, 11, to_f64, request.width_ratios)) return nullptr;
-  if (!optional_list(args, 12, to_f64, request.height_ratios)) return nullptr;
+constexpr auto kSolveLayoutParameters = parameters<LayoutRequest>(
+    required<&LayoutRequest::width, extract_f64>("width"),
+    required<&LayoutRequest::height, extract_f64>("height"),
+    required<&LayoutRequest::nrows, extract_usize>("nrows"),
+    required<&LayoutRequest::ncols, extract_usize>("ncols"),
+    required<&LayoutRequest::cells, extract_list<to_layout_cell>>("cells"),
+    defaulted<&LayoutRequest::outer_margin, extract_f64>("outer_margin"),
+    defaulted<&LayoutRequest::hspace, extract_f64>("hspace"),
+    defaulted<&LayoutRequest::wspace, extract_f64>("wspace"),
+    defaulted<&LayoutRequest::suptitle_h, extract_f64>("suptitle_h"),
+    defaulted<&LayoutRequest::legend_w, extract_f64>("legend_w"),
+    defaulted<&LayoutRequest::spans, none_or<extract_list<to_grid_span>>>("spans"),
+    defaulted<&LayoutRequest::width_ratios, none_or<extract_list<to_f64>>>("width_ratios"),
+    defaulted<&LayoutRequest::height_ratios, none_or<extract_list<to_f64>>>("height_ratios"));
 
+PyObject* solve_layout_body(LayoutRequest& request) {
   auto layout = plot::solve_layout(request);
-  return result_or_error(layout, [](const FigureLayout& solved) { return new_layout_object(solved); });
+  return result_or_error(layout,
+                         [](const FigureLayout& solved) { return new_layout_object(solved); });
 }
 
 // ---- ranges ---------------------------------------------------------------------------------
 
-PyObject* data_range_body(PyObject*, const Arguments& args) {
-  const auto values = extract_f64_array(args[0], args.name(0));
-  if (!values) return nullptr;
-  return optional_range(plot::data_range(*values));
+struct ValuesRequest {
+  std::vector<double> values;
+  std::vector<double> offsets;
+  bool two_sided = true;
+};
+
+constexpr auto kValuesParameters =
+    parameters<ValuesRequest>(required<&ValuesRequest::values, extract_f64_array>("values"));
+
+PyObject* data_range_body(ValuesRequest& request) {
+  return optional_range(plot::data_range(request.values));
 }
 
-PyObject* positive_range_body(PyObject*, const Arguments& args) {
-  const auto values = extract_f64_array(args[0], args.name(0));
-  if (!values) return nullptr;
-  return optional_range(plot::positive_range(*values));
+PyObject* positive_range_body(ValuesRequest& request) {
+  return optional_range(plot::positive_range(request.values));
 }
 
-PyObject* paired_range_body(PyObject*, const Arguments& args) {
-  const auto xy = extract_xy(args);
-  if (!xy) return nullptr;
-  const auto ranges = plot::paired_range((*xy)[0], (*xy)[1]);
+struct PairedRangeRequest {
+  std::vector<double> xs, ys;
+};
+
+constexpr auto kPairedRangeParameters =
+    parameters<PairedRangeRequest>(required<&PairedRangeRequest::xs, extract_f64_array>("xs"),
+                                   required<&PairedRangeRequest::ys, extract_f64_array>("ys"));
+
+PyObject* paired_range_body(PairedRangeRequest& request) {
+  const auto ranges = plot::paired_range(request.xs, request.ys);
   if (!ranges) return none();
   return Py_BuildValue("((dd)(dd))", ranges->first.min, ranges->first.max, ranges->second.min,
                        ranges->second.max);
 }
 
-PyObject* offset_range_body(PyObject*, const Arguments& args) {
-  const auto values = extract_f64_array(args[0], args.name(0));
-  if (!values) return nullptr;
-  const auto offsets = extract_f64_array(args[1], args.name(1));
-  if (!offsets) return nullptr;
-  const auto two_sided = args.given(2) ? extract_bool(args[2], args.name(2)) : true;
-  if (!two_sided) return nullptr;
-  return optional_range(plot::offset_range(*values, *offsets, *two_sided));
+constexpr auto kOffsetRangeParameters =
+    parameters<ValuesRequest>(required<&ValuesRequest::values, extract_f64_array>("values"),
+                              required<&ValuesRequest::offsets, extract_f64_array>("offsets"),
+                              defaulted<&ValuesRequest::two_sided, extract_bool>("two_sided"));
+
+PyObject* offset_range_body(ValuesRequest& request) {
+  return optional_range(plot::offset_range(request.values, request.offsets, request.two_sided));
 }
 
 // ---- histograms -----------------------------------------------------------------------------
 
-PyObject* histogram_body(PyObject*, const Arguments& args) {
-  const auto values = extract_f64_array(args[0], args.name(0));
-  if (!values) return nullptr;
-  const auto bins = extract_usize(args[1], args.name(1));
-  if (!bins) return nullptr;
-  std::optional<std::pair<double, double>> range;
-  if (args.present(2)) {
-    const auto bounds = named(to_tuple<2>(args[2], to_f64), args.name(2));
-    if (!bounds) return nullptr;
-    range = std::pair{(*bounds)[0], (*bounds)[1]};
-  }
-  const auto density = args.given(3) ? extract_bool(args[3], args.name(3)) : false;
-  if (!density) return nullptr;
+std::optional<std::pair<double, double>> extract_bounds(PyObject* object, const char* name) {
+  const auto bounds = extract_f64_tuple<2>(object, name);
+  if (!bounds) return std::nullopt;
+  return std::pair{(*bounds)[0], (*bounds)[1]};
+}
 
-  auto histogram = run_without_interpreter_lock(
-      [&] { return plot::histogram(*values, *bins, range, *density); });
+struct HistogramRequest {
+  std::vector<double> values;
+  std::uint64_t bins = 0;
+  std::optional<std::pair<double, double>> range;
+  bool density = false;
+};
+
+constexpr auto kHistogramParameters = parameters<HistogramRequest>(
+    required<&HistogramRequest::values, extract_f64_array>("values"),
+    required<&HistogramRequest::bins, extract_usize>("bins"),
+    defaulted<&HistogramRequest::range, none_or<extract_bounds>>("range"),
+    defaulted<&HistogramRequest::density, extract_bool>("density"));
+
+PyObject* histogram_body(HistogramRequest& request) {
+  auto histogram = run_without_interpreter_lock([&] {
+    return plot::histogram(request.values, request.bins, request.range, request.density);
+  });
   return result_or_error(histogram, [](const plot::Histogram& h) -> PyObject* {
     Ref edges = Ref::steal(float_list(h.edges));
     if (!edges) return nullptr;
@@ -241,18 +233,24 @@ PyObject* histogram_body(PyObject*, const Arguments& args) {
   });
 }
 
-PyObject* hist2d_body(PyObject*, const Arguments& args) {
-  const auto xy = extract_xy(args);
-  if (!xy) return nullptr;
-  const auto nx = extract_usize(args[2], args.name(2));
-  if (!nx) return nullptr;
-  const auto ny = extract_usize(args[3], args.name(3));
-  if (!ny) return nullptr;
-  std::array<double, 4> b{};
-  if (!extract_f64s(args, 4, b)) return nullptr;
+struct Hist2dRequest : plot::Hist2dBounds {
+  std::vector<double> xs, ys;
+  std::uint64_t nx = 0, ny = 0;
+};
 
+constexpr auto kHist2dParameters =
+    parameters<Hist2dRequest>(required<&Hist2dRequest::xs, extract_f64_array>("xs"),
+                              required<&Hist2dRequest::ys, extract_f64_array>("ys"),
+                              required<&Hist2dRequest::nx, extract_usize>("nx"),
+                              required<&Hist2dRequest::ny, extract_usize>("ny"),
+                              required<&Hist2dRequest::xlo, extract_f64>("xlo"),
+                              required<&Hist2dRequest::xhi, extract_f64>("xhi"),
+                              required<&Hist2dRequest::ylo, extract_f64>("ylo"),
+                              required<&Hist2dRequest::yhi, extract_f64>("yhi"));
+
+PyObject* hist2d_body(Hist2dRequest& request) {
   auto counts = run_without_interpreter_lock(
-      [&] { return plot::hist2d((*xy)[0], (*xy)[1], *nx, *ny, {b[0], b[1], b[2], b[3]}); });
+      [&] { return plot::hist2d(request.xs, request.ys, request.nx, request.ny, request); });
   return result_or_error(counts, [](const std::vector<double>& c) { return float_list(c); });
 }
 
@@ -272,7 +270,8 @@ PyObject* hexbin_cells(const plot::HexbinGrid& grid) {
   // Row by row, x varying fastest: the corner lattice, then the centre lattice.
   for (std::uint64_t iy = 0; iy <= ny; ++iy) {
     for (std::uint64_t ix = 0; ix <= nx; ++ix) {
-      if (!add(grid.x0 + grid.sx * static_cast<double>(ix), grid.y0 + grid.sy * static_cast<double>(iy),
+      if (!add(grid.x0 + grid.sx * static_cast<double>(ix),
+               grid.y0 + grid.sy * static_cast<double>(iy),
                grid.corner_counts[ix * (ny + 1) + iy])) {
         return nullptr;
       }
@@ -281,7 +280,8 @@ PyObject* hexbin_cells(const plot::HexbinGrid& grid) {
   for (std::uint64_t iy = 0; iy < ny; ++iy) {
     for (std::uint64_t ix = 0; ix < nx; ++ix) {
       if (!add(grid.x0 + grid.sx * (static_cast<double>(ix) + 0.5),
-               grid.y0 + grid.sy * (static_cast<double>(iy) + 0.5), grid.centre_counts[ix * ny + iy])) {
+               grid.y0 + grid.sy * (static_cast<double>(iy) + 0.5),
+               grid.centre_counts[ix * ny + iy])) {
         return nullptr;
       }
     }
@@ -289,16 +289,23 @@ PyObject* hexbin_cells(const plot::HexbinGrid& grid) {
   return cells.release();
 }
 
-PyObject* hexbin_body(PyObject*, const Arguments& args) {
-  const auto xy = extract_xy(args);
-  if (!xy) return nullptr;
-  const auto gridsize = extract_usize(args[2], args.name(2));
-  if (!gridsize) return nullptr;
-  std::array<double, 4> b{};
-  if (!extract_f64s(args, 3, b)) return nullptr;
+struct HexbinRequest : plot::HexbinBounds {
+  std::vector<double> xs, ys;
+  std::uint64_t gridsize = 0;
+};
 
+constexpr auto kHexbinParameters =
+    parameters<HexbinRequest>(required<&HexbinRequest::xs, extract_f64_array>("xs"),
+                              required<&HexbinRequest::ys, extract_f64_array>("ys"),
+                              required<&HexbinRequest::gridsize, extract_usize>("gridsize"),
+                              required<&HexbinRequest::xlo, extract_f64>("xlo"),
+                              required<&HexbinRequest::xhi, extract_f64>("xhi"),
+                              required<&HexbinRequest::ylo, extract_f64>("ylo"),
+                              required<&HexbinRequest::yhi, extract_f64>("yhi"));
+
+PyObject* hexbin_body(HexbinRequest& request) {
   auto grid = run_without_interpreter_lock(
-      [&] { return plot::hexbin((*xy)[0], (*xy)[1], *gridsize, {b[0], b[1], b[2], b[3]}); });
+      [&] { return plot::hexbin(request.xs, request.ys, request.gridsize, request); });
   return result_or_error(grid, [](const plot::HexbinGrid& g) -> PyObject* {
     Ref cells = Ref::steal(hexbin_cells(g));
     if (!cells) return nullptr;
@@ -306,17 +313,20 @@ PyObject* hexbin_body(PyObject*, const Arguments& args) {
   });
 }
 
-PyObject* gaussian_kde_body(PyObject*, const Arguments& args) {
-  // Both arrays are read as sequences, without the buffer fast path.
-  const auto samples = named(to_list(args[0], to_f64), args.name(0));
-  if (!samples) return nullptr;
-  const auto grid = named(to_list(args[1], to_f64), args.name(1));
-  if (!grid) return nullptr;
-  const auto bandwidth = extract_f64(args[2], args.name(2));
-  if (!bandwidth) return nullptr;
+struct GaussianKdeRequest {
+  std::vector<double> samples, grid;
+  double bandwidth = 0;
+};
 
-  const std::vector<double> densities =
-      run_without_interpreter_lock([&] { return plot::gaussian_kde(*samples, *grid, *bandwidth); });
+// Both arrays are read as sequences, without the buffer fast path.
+constexpr auto kGaussianKdeParameters = parameters<GaussianKdeRequest>(
+    required<&GaussianKdeRequest::samples, extract_list<to_f64>>("samples"),
+    required<&GaussianKdeRequest::grid, extract_list<to_f64>>("grid"),
+    required<&GaussianKdeRequest::bandwidth, extract_f64>("bandwidth"));
+
+PyObject* gaussian_kde_body(GaussianKdeRequest& request) {
+  const std::vector<double> densities = run_without_interpreter_lock(
+      [&] { return plot::gaussian_kde(request.samples, request.grid, request.bandwidth); });
   return float_list(densities);
 }
 
@@ -330,51 +340,47 @@ PyObject* chain_tuple(const plot::ContourChain& chain) {
                        chain.closed ? Py_True : Py_False, points.get());
 }
 
-// values, w and h (parameters 0 to 2) of the contour functions.
-struct GridArguments {
+// The grid of the contour functions, and what each does with it.
+struct ContourRequest {
   std::vector<double> values;
-  std::uint64_t w, h;
+  std::uint64_t w = 0, h = 0;
+  std::vector<double> levels;  // contour_lines: the levels; contourf_image: the band edges
+  std::vector<std::uint8_t> band_lut;
+  std::uint64_t upsample = 0;
 };
 
-std::optional<GridArguments> extract_grid(const Arguments& args) {
-  auto values = extract_f64_array(args[0], args.name(0));
-  if (!values) return std::nullopt;
-  const auto w = extract_usize(args[1], args.name(1));
-  if (!w) return std::nullopt;
-  const auto h = extract_usize(args[2], args.name(2));
-  if (!h) return std::nullopt;
-  return GridArguments{std::move(*values), *w, *h};
-}
+constexpr auto kContourLinesParameters =
+    parameters<ContourRequest>(required<&ContourRequest::values, extract_f64_array>("values"),
+                               required<&ContourRequest::w, extract_usize>("w"),
+                               required<&ContourRequest::h, extract_usize>("h"),
+                               required<&ContourRequest::levels, extract_f64_array>("levels"));
 
-PyObject* contour_lines_body(PyObject*, const Arguments& args) {
-  const auto grid = extract_grid(args);
-  if (!grid) return nullptr;
-  const auto levels = extract_f64_array(args[3], args.name(3));
-  if (!levels) return nullptr;
-
+PyObject* contour_lines_body(ContourRequest& request) {
   auto chains = run_without_interpreter_lock(
-      [&] { return plot::contour_lines(grid->values, grid->w, grid->h, *levels); });
+      [&] { return plot::contour_lines(request.values, request.w, request.h, request.levels); });
   return result_or_error(chains, [](const std::vector<plot::ContourChain>& items) {
     return list_result(items, chain_tuple);
   });
 }
 
-PyObject* contourf_image_body(PyObject*, const Arguments& args) {
-  const auto grid = extract_grid(args);
-  if (!grid) return nullptr;
-  const auto edges = extract_f64_array(args[3], args.name(3));
-  if (!edges) return nullptr;
-  const auto band_lut = extract_bytes(args[4], args.name(4));
-  if (!band_lut) return nullptr;
-  const auto upsample = extract_usize(args[5], args.name(5));
-  if (!upsample) return nullptr;
+constexpr auto kContourfImageParameters =
+    parameters<ContourRequest>(required<&ContourRequest::values, extract_f64_array>("values"),
+                               required<&ContourRequest::w, extract_usize>("w"),
+                               required<&ContourRequest::h, extract_usize>("h"),
+                               required<&ContourRequest::levels, extract_f64_array>("edges"),
+                               required<&ContourRequest::band_lut, extract_bytes>("band_lut"),
+                               required<&ContourRequest::upsample, extract_usize>("upsample"));
 
-  auto image = run_without_interpreter_lock(
-      [&] { return plot::contourf_image(grid->values, grid->w, grid->h, *edges, *band_lut, *upsample); });
+PyObject* contourf_image_body(ContourRequest& request) {
+  auto image = run_without_interpreter_lock([&] {
+    return plot::contourf_image(request.values, request.w, request.h, request.levels,
+                                request.band_lut, request.upsample);
+  });
   return result_or_error(image, [](const plot::ContourfImage& img) -> PyObject* {
     // Built directly: Py_BuildValue's "y#" turns the null data of an empty image into None.
-    Ref pixels = Ref::steal(PyBytes_FromStringAndSize(
-        reinterpret_cast<const char*>(img.pixels.data()), static_cast<Py_ssize_t>(img.pixels.size())));
+    Ref pixels =
+        Ref::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(img.pixels.data()),
+                                             static_cast<Py_ssize_t>(img.pixels.size())));
     if (!pixels) return nullptr;
     return Py_BuildValue("(OKK)", pixels.get(), static_cast<unsigned long long>(img.width),
                          static_cast<unsigned long long>(img.height));
@@ -383,26 +389,26 @@ PyObject* contourf_image_body(PyObject*, const Arguments& args) {
 
 // ---- the function table ---------------------------------------------------------------------
 
-constexpr FastFunction kNiceTicks{
+constexpr Function kNiceTicks{
     nullptr, "nice_ticks",
     "nice_ticks(vmin, vmax, max_ticks=7)\n--\n\n"
     "Locate \"nice\" axis ticks for [vmin, vmax] and return (value, label) pairs.",
-    &nice_ticks_body};
-constexpr FastFunction kCubeScreenBbox{
+    kNiceTicksParameters, &nice_ticks_body};
+constexpr Function kCubeScreenBbox{
     nullptr, "cube_screen_bbox",
     "cube_screen_bbox(elev, azim)\n--\n\n"
     "Projected screen bounding box of the unit cube for an (elev, azim) camera,\n"
     "as (min_x, max_x, min_y, max_y). The caller needs it to work out the device\n"
     "scale before any vertex can be projected.",
-    &cube_screen_bbox_body};
-constexpr FastFunction kProject3d{
+    kCubeScreenBboxParameters, &cube_screen_bbox_body};
+constexpr Function kProject3d{
     nullptr, "project3d",
     "project3d(xs, ys, zs, elev, azim, xmin, xspan, ymin, yspan, zmin, zspan, ccx, ccy, scx, "
     "scy, scale)\n--\n\n"
     "Project data-space vertices to device space through the 3-D camera in one\n"
     "pass, returning (device_x, device_y, depth) parallel to the inputs.",
-    &project3d_body};
-constexpr FastFunction kSolveLayout{
+    kProject3dParameters, &project3d_body};
+constexpr Function kSolveLayout{
     nullptr, "solve_layout",
     "solve_layout(width, height, nrows, ncols, cells, outer_margin=5.0, hspace=0.0, "
     "wspace=0.0, suptitle_h=0.0, legend_w=0.0, spans=None, width_ratios=None, "
@@ -411,44 +417,45 @@ constexpr FastFunction kSolveLayout{
     "in points, one tuple (title_h, xlabel_h, ylabel_w, x_tick_h, y_tick_w, cbar_w,\n"
     "cbar_h, left_gutter_w, right_gutter_w) per cell; a `cbar_h` above 0 reserves a\n"
     "horizontal colour bar beneath the plot instead of the vertical one beside it.",
-    &solve_layout_body};
-constexpr FastFunction kDataRange{
-    nullptr, "data_range",
-    "data_range(values)\n--\n\n"
-    "(min, max) over the finite values, or None when there is none.",
-    &data_range_body};
-constexpr FastFunction kPositiveRange{
+    kSolveLayoutParameters, &solve_layout_body};
+constexpr Function kDataRange{nullptr, "data_range",
+                              "data_range(values)\n--\n\n"
+                              "(min, max) over the finite values, or None when there is none.",
+                              kValuesParameters, &data_range_body};
+constexpr Function kPositiveRange{
     nullptr, "positive_range",
     "positive_range(values)\n--\n\n"
     "(min, max) over the finite values greater than 0, or None when there is none.",
-    &positive_range_body};
-constexpr FastFunction kPairedRange{
+    kValuesParameters, &positive_range_body};
+constexpr Function kPairedRange{
     nullptr, "paired_range",
     "paired_range(xs, ys)\n--\n\n"
     "((xmin, xmax), (ymin, ymax)) over the vertices whose x and y are both finite,\n"
     "or None when there is none.",
-    &paired_range_body};
-constexpr FastFunction kOffsetRange{
+    kPairedRangeParameters, &paired_range_body};
+constexpr Function kOffsetRange{
     nullptr, "offset_range",
     "offset_range(values, offsets, two_sided=True)\n--\n\n"
     "(min, max) over the finite values[i] + offsets[i] and, when `two_sided`, also\n"
     "values[i] - offsets[i]; None when there is none.",
-    &offset_range_body};
-constexpr FastFunction kHistogram{
-    nullptr, "histogram", "histogram(values, bins, range=None, density=False)\n--\n\n",
-    &histogram_body};
-constexpr FastFunction kContourLines{
-    nullptr, "contour_lines", "contour_lines(values, w, h, levels)\n--\n\n", &contour_lines_body};
-constexpr FastFunction kContourfImage{
-    nullptr, "contourf_image",
-    "contourf_image(values, w, h, edges, band_lut, upsample)\n--\n\n", &contourf_image_body};
-constexpr FastFunction kHist2d{
-    nullptr, "hist2d", "hist2d(xs, ys, nx, ny, xlo, xhi, ylo, yhi)\n--\n\n", &hist2d_body};
-constexpr FastFunction kGaussianKde{
-    nullptr, "gaussian_kde", "gaussian_kde(samples, grid, bandwidth)\n--\n\n",
-    &gaussian_kde_body};
-constexpr FastFunction kHexbin{
-    nullptr, "hexbin", "hexbin(xs, ys, gridsize, xlo, xhi, ylo, yhi)\n--\n\n", &hexbin_body};
+    kOffsetRangeParameters, &offset_range_body};
+constexpr Function kHistogram{nullptr, "histogram",
+                              "histogram(values, bins, range=None, density=False)\n--\n\n",
+                              kHistogramParameters, &histogram_body};
+constexpr Function kContourLines{nullptr, "contour_lines",
+                                 "contour_lines(values, w, h, levels)\n--\n\n",
+                                 kContourLinesParameters, &contour_lines_body};
+constexpr Function kContourfImage{nullptr, "contourf_image",
+                                  "contourf_image(values, w, h, edges, band_lut, upsample)\n--\n\n",
+                                  kContourfImageParameters, &contourf_image_body};
+constexpr Function kHist2d{nullptr, "hist2d", "hist2d(xs, ys, nx, ny, xlo, xhi, ylo, yhi)\n--\n\n",
+                           kHist2dParameters, &hist2d_body};
+constexpr Function kGaussianKde{nullptr, "gaussian_kde",
+                                "gaussian_kde(samples, grid, bandwidth)\n--\n\n",
+                                kGaussianKdeParameters, &gaussian_kde_body};
+constexpr Function kHexbin{nullptr, "hexbin",
+                           "hexbin(xs, ys, gridsize, xlo, xhi, ylo, yhi)\n--\n\n",
+                           kHexbinParameters, &hexbin_body};
 
 PyMethodDef g_functions[] = {
     module_function_def<kNiceTicks>(),     module_function_def<kCubeScreenBbox>(),

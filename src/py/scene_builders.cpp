@@ -1,4 +1,6 @@
 // Scene builders: paths, lines, bands, markers and images.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,272 +20,245 @@ namespace tarnwick::py {
 
 namespace {
 
-// Optional parameters: an omitted argument takes the default, a given one (None included) is
-// converted under the parameter's name.
-std::optional<double> f64_or(const Arguments& args, std::size_t i, double fallback) {
-  return args.given(i) ? extract_f64(args[i], args.name(i)) : fallback;
+std::optional<Point> to_point(PyObject* item) {
+  const auto xy = to_tuple<2>(item, to_f64);
+  if (!xy) return std::nullopt;
+  return Point{(*xy)[0], (*xy)[1]};
 }
 
-std::optional<bool> bool_or(const Arguments& args, std::size_t i, bool fallback) {
-  return args.given(i) ? extract_bool(args[i], args.name(i)) : fallback;
-}
+constexpr auto extract_cap = extract_keyword<parse_line_cap>;
+constexpr auto extract_join = extract_keyword<parse_line_join>;
+constexpr auto extract_fill_rule = extract_keyword<parse_fill_rule>;
 
-std::optional<std::string_view> str_or(const Arguments& args, std::size_t i,
-                                       std::string_view fallback) {
-  return args.given(i) ? extract_str(args[i], args.name(i)) : fallback;
-}
+// Data-to-device coefficients and axis scale keywords, shared by the data-mapped builders.
+struct MappingFields {
+  double ax = 0, bx = 0, ay = 0, by = 0;
+  std::string_view x_scale = "linear";
+  std::string_view y_scale = "linear";
 
-// None or omitted: no colour.
-std::optional<std::optional<Rgba8>> optional_rgba(const Arguments& args, std::size_t i) {
-  if (!args.present(i)) return std::optional<Rgba8>();
-  const auto color = extract_rgba(args[i], args.name(i));
-  if (!color) return std::nullopt;
-  return std::optional<Rgba8>(*color);
-}
-
-// Four float parameters in a row (ax, bx, ay, by or x, y, w, h), starting at `first`.
-std::optional<std::array<double, 4>> extract_four_f64(const Arguments& args, std::size_t first) {
-  std::array<double, 4> values{};
-  for (std::size_t k = 0; k < 4; ++k) {
-    const auto value = extract_f64(args[first + k], args.name(first + k));
-    if (!value) return std::nullopt;
-    values[k] = *value;
+  DeviceMapping mapping() const {
+    return DeviceMapping::from_keywords(x_scale, y_scale, ax, bx, ay, by);
   }
-  return values;
-}
+};
 
-// The x and y scale keywords at `first` and `first + 1`, with the coefficients, as one mapping.
-std::optional<DeviceMapping> extract_mapping(const Arguments& args, std::size_t first,
-                                             const std::array<double, 4>& coefficients) {
-  const auto x_scale = str_or(args, first, "linear");
-  if (!x_scale) return std::nullopt;
-  const auto y_scale = str_or(args, first + 1, "linear");
-  if (!y_scale) return std::nullopt;
-  const auto [ax, bx, ay, by] = coefficients;
-  return DeviceMapping::from_keywords(*x_scale, *y_scale, ax, bx, ay, by);
-}
+// ---- add_path -------------------------------------------------------------------------------
 
-// dash, cap and join at `first`, `first + 1`, `first + 2`, completing the stroke options.
-std::optional<StrokeOptions> extract_dash_cap_join(const Arguments& args, std::size_t first,
-                                                   double width, std::string_view default_cap) {
-  auto dash = extract_dash(args[first]);
-  if (!dash) return std::nullopt;
-  const auto cap = str_or(args, first + 1, default_cap);
-  if (!cap) return std::nullopt;
-  const auto join = str_or(args, first + 2, "round");
-  if (!join) return std::nullopt;
-  return StrokeOptions{std::move(*dash), width, parse_line_cap(*cap), parse_line_join(*join)};
-}
+struct AddPathRequest {
+  std::vector<Point> points;
+  std::optional<Rgba8> stroke_color;
+  double stroke_width = 1.0;
+  std::optional<Rgba8> fill_color;
+  bool close = false;
+  std::optional<std::vector<float>> dash;
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Round;
+  FillRule fill_rule = FillRule::NonZero;
+};
 
-PyObject* add_path_body(PyObject* self, const Arguments& args) {
-  auto scene = MutableScene::borrow(self);
-  if (!scene) return nullptr;
-  const auto points = named(
-      to_list(args[0],
-              [](PyObject* item) -> std::optional<Point> {
-                const auto xy = to_tuple<2>(item, to_f64);
-                if (!xy) return std::nullopt;
-                return Point{(*xy)[0], (*xy)[1]};
-              }),
-      "points");
-  if (!points) return nullptr;
-  const auto stroke_color = optional_rgba(args, 1);
-  if (!stroke_color) return nullptr;
-  const auto stroke_width = f64_or(args, 2, 1.0);
-  if (!stroke_width) return nullptr;
-  const auto fill_color = optional_rgba(args, 3);
-  if (!fill_color) return nullptr;
-  const auto close = bool_or(args, 4, false);
-  if (!close) return nullptr;
-  const auto stroke = extract_dash_cap_join(args, 5, *stroke_width, "butt");
-  if (!stroke) return nullptr;
-  const auto fill_rule = str_or(args, 8, "nonzero");
-  if (!fill_rule) return nullptr;
+constexpr auto kAddPathParameters = parameters<AddPathRequest>(
+    required<&AddPathRequest::points, extract_list<to_point>>("points"),
+    defaulted<&AddPathRequest::stroke_color, none_or<extract_rgba>>("stroke_color"),
+    defaulted<&AddPathRequest::stroke_width, extract_f64>("stroke_width"),
+    defaulted<&AddPathRequest::fill_color, none_or<extract_rgba>>("fill_color"),
+    defaulted<&AddPathRequest::close, extract_bool>("close"),
+    defaulted<&AddPathRequest::dash, extract_dash>("dash"),
+    defaulted<&AddPathRequest::cap, extract_cap>("cap"),
+    defaulted<&AddPathRequest::join, extract_join>("join"),
+    defaulted<&AddPathRequest::fill_rule, extract_fill_rule>("fill_rule"));
 
-  push_path_node(**scene, *points, *stroke_color, *fill_color, *close, *stroke,
-                 parse_fill_rule(*fill_rule));
+PyObject* add_path_body(MutableScene& scene, AddPathRequest& request) {
+  const StrokeOptions stroke{std::move(request.dash), request.stroke_width, request.cap,
+                             request.join};
+  push_path_node(*scene, request.points, request.stroke_color, request.fill_color, request.close,
+                 stroke, request.fill_rule);
   return none();
 }
 
-PyObject* add_line_xform_body(PyObject* self, const Arguments& args) {
-  auto scene = MutableScene::borrow(self);
-  if (!scene) return nullptr;
-  const auto xs = extract_f64_array(args[0], "xs");
-  if (!xs) return nullptr;
-  const auto ys = extract_f64_array(args[1], "ys");
-  if (!ys) return nullptr;
-  const auto coefficients = extract_four_f64(args, 2);
-  if (!coefficients) return nullptr;
-  const auto stroke_color = extract_rgba(args[6], "stroke_color");
-  if (!stroke_color) return nullptr;
-  const auto stroke_width = f64_or(args, 7, 1.0);
-  if (!stroke_width) return nullptr;
-  const auto stroke = extract_dash_cap_join(args, 8, *stroke_width, "round");
-  if (!stroke) return nullptr;
-  const auto simplify = bool_or(args, 11, true);
-  if (!simplify) return nullptr;
-  const auto threshold = f64_or(args, 12, 0.1);
-  if (!threshold) return nullptr;
-  const auto mapping = extract_mapping(args, 13, *coefficients);
-  if (!mapping) return nullptr;
+// ---- add_line_xform -------------------------------------------------------------------------
 
-  push_polyline(**scene, *xs, *ys, *mapping, *stroke_color, *stroke,
-                PolylineOptions{*simplify, *threshold});
-  return none();
-}
-
-PyObject* add_band_xform_body(PyObject* self, const Arguments& args) {
-  auto scene = MutableScene::borrow(self);
-  if (!scene) return nullptr;
-  const auto seq = extract_f64_array(args[0], "seq");
-  if (!seq) return nullptr;
-  const auto lo = extract_f64_array(args[1], "lo");
-  if (!lo) return nullptr;
-  const auto hi = extract_f64_array(args[2], "hi");
-  if (!hi) return nullptr;
-  const auto coefficients = extract_four_f64(args, 3);
-  if (!coefficients) return nullptr;
-  const auto fill_color = extract_rgba(args[7], "fill_color");
-  if (!fill_color) return nullptr;
-  const auto swap_axes = bool_or(args, 8, false);
-  if (!swap_axes) return nullptr;
-  const auto mapping = extract_mapping(args, 9, *coefficients);
-  if (!mapping) return nullptr;
-
-  push_band(**scene, *seq, *lo, *hi, *fill_color, *swap_axes, *mapping);
-  return none();
-}
-
-// The arguments the two marker builders share; `colors` sits between them.
-struct MarkerArguments {
+struct AddLineXformRequest : MappingFields {
   std::vector<double> xs, ys;
-  std::array<double, 4> coefficients;
+  Rgba8 stroke_color;
+  double stroke_width = 1.0;
+  std::optional<std::vector<float>> dash;
+  LineCap cap = LineCap::Round;
+  LineJoin join = LineJoin::Round;
+  bool simplify = true;
+  double simplify_threshold = 0.1;
+};
+
+constexpr auto kAddLineXformParameters = parameters<AddLineXformRequest>(
+    required<&AddLineXformRequest::xs, extract_f64_array>("xs"),
+    required<&AddLineXformRequest::ys, extract_f64_array>("ys"),
+    required<&AddLineXformRequest::ax, extract_f64>("ax"),
+    required<&AddLineXformRequest::bx, extract_f64>("bx"),
+    required<&AddLineXformRequest::ay, extract_f64>("ay"),
+    required<&AddLineXformRequest::by, extract_f64>("by"),
+    required<&AddLineXformRequest::stroke_color, extract_rgba>("stroke_color"),
+    defaulted<&AddLineXformRequest::stroke_width, extract_f64>("stroke_width"),
+    defaulted<&AddLineXformRequest::dash, extract_dash>("dash"),
+    defaulted<&AddLineXformRequest::cap, extract_cap>("cap"),
+    defaulted<&AddLineXformRequest::join, extract_join>("join"),
+    defaulted<&AddLineXformRequest::simplify, extract_bool>("simplify"),
+    defaulted<&AddLineXformRequest::simplify_threshold, extract_f64>("simplify_threshold"),
+    defaulted<&AddLineXformRequest::x_scale, extract_str>("x_scale"),
+    defaulted<&AddLineXformRequest::y_scale, extract_str>("y_scale"));
+
+PyObject* add_line_xform_body(MutableScene& scene, AddLineXformRequest& request) {
+  const StrokeOptions stroke{std::move(request.dash), request.stroke_width, request.cap,
+                             request.join};
+  push_polyline(*scene, request.xs, request.ys, request.mapping(), request.stroke_color, stroke,
+                PolylineOptions{request.simplify, request.simplify_threshold});
+  return none();
+}
+
+// ---- add_band_xform -------------------------------------------------------------------------
+
+struct AddBandXformRequest : MappingFields {
+  std::vector<double> seq, lo, hi;
+  Rgba8 fill_color;
+  bool swap_axes = false;
+};
+
+constexpr auto kAddBandXformParameters = parameters<AddBandXformRequest>(
+    required<&AddBandXformRequest::seq, extract_f64_array>("seq"),
+    required<&AddBandXformRequest::lo, extract_f64_array>("lo"),
+    required<&AddBandXformRequest::hi, extract_f64_array>("hi"),
+    required<&AddBandXformRequest::ax, extract_f64>("ax"),
+    required<&AddBandXformRequest::bx, extract_f64>("bx"),
+    required<&AddBandXformRequest::ay, extract_f64>("ay"),
+    required<&AddBandXformRequest::by, extract_f64>("by"),
+    required<&AddBandXformRequest::fill_color, extract_rgba>("fill_color"),
+    defaulted<&AddBandXformRequest::swap_axes, extract_bool>("swap_axes"),
+    defaulted<&AddBandXformRequest::x_scale, extract_str>("x_scale"),
+    defaulted<&AddBandXformRequest::y_scale, extract_str>("y_scale"));
+
+PyObject* add_band_xform_body(MutableScene& scene, AddBandXformRequest& request) {
+  push_band(*scene, request.seq, request.lo, request.hi, request.fill_color, request.swap_axes,
+            request.mapping());
+  return none();
+}
+
+// ---- add_markers_xform, add_markers_xform_colored -------------------------------------------
+
+// The two marker builders differ only in their ninth parameter: one fill, or one per point.
+template <class Fill>
+struct MarkersRequest : MappingFields {
+  std::vector<double> xs, ys;
   std::string_view marker;
-  double diameter;
-};
-
-std::optional<MarkerArguments> extract_marker_head(const Arguments& args) {
-  auto xs = extract_f64_array(args[0], "xs");
-  if (!xs) return std::nullopt;
-  auto ys = extract_f64_array(args[1], "ys");
-  if (!ys) return std::nullopt;
-  const auto coefficients = extract_four_f64(args, 2);
-  if (!coefficients) return std::nullopt;
-  const auto marker = extract_marker(args[6]);
-  if (!marker) return std::nullopt;
-  const auto diameter = extract_f64(args[7], "diameter");
-  if (!diameter) return std::nullopt;
-  return MarkerArguments{std::move(*xs), std::move(*ys), *coefficients, *marker, *diameter};
-}
-
-struct MarkerTail {
+  double diameter = 0;
+  Fill fill;
   std::optional<Rgba8> edge_color;
-  double edge_width;
-  DeviceMapping mapping;
+  double edge_width = 1.0;
 };
 
-std::optional<MarkerTail> extract_marker_tail(const Arguments& args, const MarkerArguments& head) {
-  const auto edge_color = optional_rgba(args, 9);
-  if (!edge_color) return std::nullopt;
-  const auto edge_width = f64_or(args, 10, 1.0);
-  if (!edge_width) return std::nullopt;
-  const auto mapping = extract_mapping(args, 11, head.coefficients);
-  if (!mapping) return std::nullopt;
-  return MarkerTail{*edge_color, *edge_width, *mapping};
+template <class Fill, auto ConvertFill>
+constexpr auto markers_parameters(const char* fill_name) {
+  using Request = MarkersRequest<Fill>;
+  return parameters<Request>(
+      required<&Request::xs, extract_f64_array>("xs"),
+      required<&Request::ys, extract_f64_array>("ys"), required<&Request::ax, extract_f64>("ax"),
+      required<&Request::bx, extract_f64>("bx"), required<&Request::ay, extract_f64>("ay"),
+      required<&Request::by, extract_f64>("by"),
+      required<&Request::marker, extract_marker>("marker"),
+      required<&Request::diameter, extract_f64>("diameter"),
+      required<&Request::fill, ConvertFill>(fill_name),
+      defaulted<&Request::edge_color, none_or<extract_rgba>>("edge_color"),
+      defaulted<&Request::edge_width, extract_f64>("edge_width"),
+      defaulted<&Request::x_scale, extract_str>("x_scale"),
+      defaulted<&Request::y_scale, extract_str>("y_scale"));
 }
 
-PyObject* add_markers_xform_body(PyObject* self, const Arguments& args) {
-  auto scene = MutableScene::borrow(self);
-  if (!scene) return nullptr;
-  const auto head = extract_marker_head(args);
-  if (!head) return nullptr;
-  const auto fill_color = extract_rgba(args[8], "fill_color");
-  if (!fill_color) return nullptr;
-  const auto tail = extract_marker_tail(args, *head);
-  if (!tail) return nullptr;
-  push_markers(**scene, head->xs, head->ys, tail->mapping, head->marker, head->diameter,
-               *fill_color, tail->edge_color, tail->edge_width);
+using OneFillRequest = MarkersRequest<Rgba8>;
+using PerPointFillRequest = MarkersRequest<std::vector<Rgba8>>;
+
+constexpr auto kAddMarkersXformParameters = markers_parameters<Rgba8, extract_rgba>("fill_color");
+constexpr auto kAddMarkersXformColoredParameters =
+    markers_parameters<std::vector<Rgba8>, extract_rgba_list>("colors");
+
+PyObject* add_markers_xform_body(MutableScene& scene, OneFillRequest& request) {
+  push_markers(*scene, request.xs, request.ys, request.mapping(), request.marker, request.diameter,
+               request.fill, request.edge_color, request.edge_width);
   return none();
 }
 
-PyObject* add_markers_xform_colored_body(PyObject* self, const Arguments& args) {
-  auto scene = MutableScene::borrow(self);
-  if (!scene) return nullptr;
-  const auto head = extract_marker_head(args);
-  if (!head) return nullptr;
-  const auto colors = extract_rgba_list(args[8]);
-  if (!colors) return nullptr;
-  const auto tail = extract_marker_tail(args, *head);
-  if (!tail) return nullptr;
-  push_colored_markers(**scene, head->xs, head->ys, tail->mapping, head->marker, head->diameter,
-                       *colors, tail->edge_color, tail->edge_width);
+PyObject* add_markers_xform_colored_body(MutableScene& scene, PerPointFillRequest& request) {
+  push_colored_markers(*scene, request.xs, request.ys, request.mapping(), request.marker,
+                       request.diameter, request.fill, request.edge_color, request.edge_width);
   return none();
 }
 
-PyObject* add_image_body(PyObject* self, const Arguments& args) {
-  auto scene = MutableScene::borrow(self);
-  if (!scene) return nullptr;
-  auto rgba = extract_bytes(args[0], "rgba");
-  if (!rgba) return nullptr;
-  const auto width = extract_u32(args[1], "width");
-  if (!width) return nullptr;
-  const auto height = extract_u32(args[2], "height");
-  if (!height) return nullptr;
-  const auto destination = extract_four_f64(args, 3);
-  if (!destination) return nullptr;
-  const auto flip_x = bool_or(args, 7, false);
-  if (!flip_x) return nullptr;
-  const auto flip_y = bool_or(args, 8, false);
-  if (!flip_y) return nullptr;
+// ---- add_image, add_colormapped_image -------------------------------------------------------
 
-  const auto [x, y, w, h] = *destination;
+struct AddImageRequest {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0, height = 0;
+  double x = 0, y = 0, w = 0, h = 0;
+  bool flip_x = false, flip_y = false;
+};
+
+constexpr auto kAddImageParameters =
+    parameters<AddImageRequest>(required<&AddImageRequest::rgba, extract_bytes>("rgba"),
+                                required<&AddImageRequest::width, extract_u32>("width"),
+                                required<&AddImageRequest::height, extract_u32>("height"),
+                                required<&AddImageRequest::x, extract_f64>("x"),
+                                required<&AddImageRequest::y, extract_f64>("y"),
+                                required<&AddImageRequest::w, extract_f64>("w"),
+                                required<&AddImageRequest::h, extract_f64>("h"),
+                                defaulted<&AddImageRequest::flip_x, extract_bool>("flip_x"),
+                                defaulted<&AddImageRequest::flip_y, extract_bool>("flip_y"));
+
+PyObject* add_image_body(MutableScene& scene, AddImageRequest& request) {
+  push_image_node(*scene, std::move(request.rgba), request.width, request.height, request.x,
+                  request.y, request.w, request.h, request.flip_x, request.flip_y);
+  return none();
+}
+
+struct AddColormappedImageRequest {
+  std::vector<double> values;
+  std::uint32_t width = 0, height = 0;
+  double vmin = 0, vmax = 0;
+  std::vector<std::uint8_t> lut;
+  bool origin_upper = true;
+  double x = 0, y = 0, w = 0, h = 0;
+  std::string_view norm = "linear";
+  bool flip_x = false;
+};
+
+constexpr auto kAddColormappedImageParameters = parameters<AddColormappedImageRequest>(
+    required<&AddColormappedImageRequest::values, extract_f64_array>("values"),
+    required<&AddColormappedImageRequest::width, extract_u32>("width"),
+    required<&AddColormappedImageRequest::height, extract_u32>("height"),
+    required<&AddColormappedImageRequest::vmin, extract_f64>("vmin"),
+    required<&AddColormappedImageRequest::vmax, extract_f64>("vmax"),
+    required<&AddColormappedImageRequest::lut, extract_bytes>("lut"),
+    required<&AddColormappedImageRequest::origin_upper, extract_origin_upper>("origin_upper"),
+    required<&AddColormappedImageRequest::x, extract_f64>("x"),
+    required<&AddColormappedImageRequest::y, extract_f64>("y"),
+    required<&AddColormappedImageRequest::w, extract_f64>("w"),
+    required<&AddColormappedImageRequest::h, extract_f64>("h"),
+    defaulted<&AddColormappedImageRequest::norm, extract_str>("norm"),
+    defaulted<&AddColormappedImageRequest::flip_x, extract_bool>("flip_x"));
+
+PyObject* add_colormapped_image_body(MutableScene& scene, AddColormappedImageRequest& request) {
+  ColormappedImage image{request.values,       request.width, request.height,
+                         request.vmin,         request.vmax,  std::move(request.lut),
+                         request.origin_upper, request.norm,  request.flip_x};
   const Status status =
-      push_image_node(**scene, std::move(*rgba), *width, *height, x, y, w, h, *flip_x, *flip_y);
+      push_colormapped_image(*scene, std::move(image), request.x, request.y, request.w, request.h);
   if (!status) return raise_error(status.error());
   return none();
 }
 
-PyObject* add_colormapped_image_body(PyObject* self, const Arguments& args) {
-  auto scene = MutableScene::borrow(self);
-  if (!scene) return nullptr;
-  const auto values = extract_f64_array(args[0], "values");
-  if (!values) return nullptr;
-  const auto width = extract_u32(args[1], "width");
-  if (!width) return nullptr;
-  const auto height = extract_u32(args[2], "height");
-  if (!height) return nullptr;
-  const auto vmin = extract_f64(args[3], "vmin");
-  if (!vmin) return nullptr;
-  const auto vmax = extract_f64(args[4], "vmax");
-  if (!vmax) return nullptr;
-  auto lut = extract_bytes(args[5], "lut");
-  if (!lut) return nullptr;
-  const auto origin_upper = extract_origin_upper(args[6]);
-  if (!origin_upper) return nullptr;
-  const auto destination = extract_four_f64(args, 7);
-  if (!destination) return nullptr;
-  const auto norm = str_or(args, 11, "linear");
-  if (!norm) return nullptr;
-  const auto flip_x = bool_or(args, 12, false);
-  if (!flip_x) return nullptr;
-
-  const auto [x, y, w, h] = *destination;
-  ColormappedImage image{*values, *width, *height, *vmin, *vmax, std::move(*lut),
-                         *origin_upper, *norm, *flip_x};
-  const Status status = push_colormapped_image(**scene, std::move(image), x, y, w, h);
-  if (!status) return raise_error(status.error());
-  return none();
-}
-
-constexpr FastFunction kAddPath{
+constexpr Function kAddPath{
     "Scene", "add_path",
     "add_path($self, points, stroke_color=None, stroke_width=1.0, fill_color=None, close=False, "
     "dash=None, cap=\"butt\", join=\"round\", fill_rule=\"nonzero\")\n--\n\n"
     "Add a (poly)line path. `points` is a list of `(x, y)` tuples in the\n"
     "current local coordinate space (points, y-down, origin top-left).",
-    &add_path_body};
+    kAddPathParameters, &add_path_body};
 
-constexpr FastFunction kAddBandXform{
+constexpr Function kAddBandXform{
     "Scene", "add_band_xform",
     "add_band_xform($self, seq, lo, hi, ax, bx, ay, by, fill_color, swap_axes=False, "
     "x_scale=\"linear\", y_scale=\"linear\")\n--\n\n"
@@ -291,9 +266,9 @@ constexpr FastFunction kAddBandXform{
     "device points in one call (`dx = bx + ax * X`, `dy = by + ay * Y` after the axis\n"
     "scales), so that the caller builds no per-point tuples. With `swap_axes` the roles\n"
     "are transposed: `seq` runs along y and the two bounds are x values.",
-    &add_band_xform_body};
+    kAddBandXformParameters, &add_band_xform_body};
 
-constexpr FastFunction kAddLineXform{
+constexpr Function kAddLineXform{
     "Scene", "add_line_xform",
     "add_line_xform($self, xs, ys, ax, bx, ay, by, stroke_color, stroke_width=1.0, dash=None, "
     "cap=\"round\", join=\"round\", simplify=True, simplify_threshold=0.1, x_scale=\"linear\", "
@@ -303,45 +278,48 @@ constexpr FastFunction kAddLineXform{
     "a million points need no per-point work in Python. Points that do not map to finite\n"
     "coordinates split the line; each piece is thinned with a distance tolerance of\n"
     "`simplify_threshold` device points.",
-    &add_line_xform_body};
+    kAddLineXformParameters, &add_line_xform_body};
 
-constexpr FastFunction kAddMarkersXform{
+constexpr Function kAddMarkersXform{
     "Scene", "add_markers_xform",
     "add_markers_xform($self, xs, ys, ax, bx, ay, by, marker, diameter, fill_color, "
     "edge_color=None, edge_width=1.0, x_scale=\"linear\", y_scale=\"linear\")\n--\n\n"
     "Add a scatter of one marker shape (\"+\", \"x\", \"s\", \"D\", \"^\", \"v\" or a circle)\n"
     "at the device positions of the data points, with one fill and an optional edge.\n"
     "The outline is built once and shared by every position.",
-    &add_markers_xform_body};
+    kAddMarkersXformParameters, &add_markers_xform_body};
 
-constexpr FastFunction kAddMarkersXformColored{
+constexpr Function kAddMarkersXformColored{
     "Scene", "add_markers_xform_colored",
     "add_markers_xform_colored($self, xs, ys, ax, bx, ay, by, marker, diameter, colors, "
     "edge_color=None, edge_width=1.0, x_scale=\"linear\", y_scale=\"linear\")\n--\n\n"
     "Like [`Scene::add_markers_xform`], with one fill colour per data point taken from\n"
     "`colors`; a point that does not map to a finite position drops its colour too.",
-    &add_markers_xform_colored_body};
+    kAddMarkersXformColoredParameters, &add_markers_xform_colored_body};
 
-constexpr FastFunction kAddImage{
+constexpr Function kAddImage{
     "Scene", "add_image",
     "add_image($self, rgba, width, height, x, y, w, h, flip_x=False, flip_y=False)\n--\n\n"
     "Add an RGBA8 image (straight alpha, top row first) drawn into the rectangle\n"
     "`(x, y, w, h)`, optionally mirrored left-right or top-bottom.",
-    &add_image_body};
+    kAddImageParameters, &add_image_body};
 
-constexpr FastFunction kAddColormappedImage{
+constexpr Function kAddColormappedImage{
     "Scene", "add_colormapped_image",
     "add_colormapped_image($self, values, width, height, vmin, vmax, lut, origin_upper, x, y, "
     "w, h, norm=\"linear\", flip_x=False)\n--\n\n"
     "Add a grid of data values coloured through `norm` and the 1024-byte lookup table\n"
     "`lut` in one native pass. Values that do not map are left transparent; the\n"
     "normalised values are kept so that resampling happens in value space.",
-    &add_colormapped_image_body};
+    kAddColormappedImageParameters, &add_colormapped_image_body};
 
 PyMethodDef g_methods[] = {
-    method_def<kAddPath>(),         method_def<kAddBandXform>(),
-    method_def<kAddLineXform>(),    method_def<kAddMarkersXform>(),
-    method_def<kAddMarkersXformColored>(), method_def<kAddImage>(),
+    method_def<kAddPath>(),
+    method_def<kAddBandXform>(),
+    method_def<kAddLineXform>(),
+    method_def<kAddMarkersXform>(),
+    method_def<kAddMarkersXformColored>(),
+    method_def<kAddImage>(),
     method_def<kAddColormappedImage>(),
 };
 

@@ -1,5 +1,6 @@
 // Scene.begin_group and Scene.end_group.
 #include <array>
+#include <optional>
 
 #include "core/scene.h"
 #include "py/binding/convert.h"
@@ -11,41 +12,47 @@ namespace tarnwick::py {
 
 namespace {
 
-PyObject* begin_group_body(PyObject* self, const Arguments& args) {
-  auto scene = MutableScene::borrow(self);
-  if (!scene) return nullptr;
-  std::array<double, 6> m{};
-  for (std::size_t i = 0; i < 6; ++i) {
-    const auto value = extract_f64(args[i], args.name(i));
-    if (!value) return nullptr;
-    m[i] = *value;
-  }
-  std::optional<std::array<double, 4>> clip_rect;
-  if (args.present(6)) {
-    clip_rect = named(to_tuple<4>(args[6], to_f64), "clip");
-    if (!clip_rect) return nullptr;
-  }
-  const auto opacity = extract_opacity(args[7]);
-  if (!opacity) return nullptr;
-  const auto clip_circle = extract_clip_circle(args[8]);
-  if (!clip_circle) return nullptr;
+struct BeginGroupRequest {
+  double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+  std::optional<std::array<double, 4>> clip;
+  float opacity = 1.0f;
+  std::optional<std::array<double, 3>> clip_circle;
+};
 
-  GroupFrame frame;
-  frame.transform = Affine{m[0], m[1], m[2], m[3], m[4], m[5]};
-  frame.opacity = *opacity;
-  if (*clip_circle) {
-    const auto [cx, cy, r] = **clip_circle;
+constexpr auto kBeginGroupParameters = parameters<BeginGroupRequest>(
+    required<&BeginGroupRequest::a, extract_f64>("a"),
+    required<&BeginGroupRequest::b, extract_f64>("b"),
+    required<&BeginGroupRequest::c, extract_f64>("c"),
+    required<&BeginGroupRequest::d, extract_f64>("d"),
+    required<&BeginGroupRequest::e, extract_f64>("e"),
+    required<&BeginGroupRequest::f, extract_f64>("f"),
+    defaulted<&BeginGroupRequest::clip, none_or<extract_f64_tuple<4>>>("clip"),
+    defaulted<&BeginGroupRequest::opacity, extract_opacity>("opacity"),
+    defaulted<&BeginGroupRequest::clip_circle, extract_clip_circle>("clip_circle"));
+
+std::optional<ClipPath> group_clip(const BeginGroupRequest& request) {
+  if (request.clip_circle) {
+    const auto [cx, cy, r] = *request.clip_circle;
     ClipPath clip;
     append_circle(clip.path, cx, cy, r, 0.05);
-    frame.clip = std::move(clip);
-  } else if (clip_rect) {
-    const auto [x, y, w, h] = *clip_rect;
-    frame.clip = ClipPath{{PathElement::move_to({x, y}), PathElement::line_to({x + w, y}),
-                           PathElement::line_to({x + w, y + h}), PathElement::line_to({x, y + h}),
-                           PathElement::close()},
-                          FillRule::NonZero};
+    return clip;
   }
-  push_group(**scene, std::move(frame));
+  if (request.clip) {
+    const auto [x, y, w, h] = *request.clip;
+    return ClipPath{{PathElement::move_to({x, y}), PathElement::line_to({x + w, y}),
+                     PathElement::line_to({x + w, y + h}), PathElement::line_to({x, y + h}),
+                     PathElement::close()},
+                    FillRule::NonZero};
+  }
+  return std::nullopt;
+}
+
+PyObject* begin_group_body(MutableScene& scene, BeginGroupRequest& request) {
+  GroupFrame frame;
+  frame.transform = Affine{request.a, request.b, request.c, request.d, request.e, request.f};
+  frame.opacity = request.opacity;
+  frame.clip = group_clip(request);
+  push_group(*scene, std::move(frame));
   return none();
 }
 
@@ -56,14 +63,14 @@ PyObject* end_group_body(PyObject* self) {
   return none();
 }
 
-constexpr FastFunction kBeginGroup{
+constexpr Function kBeginGroup{
     "Scene", "begin_group",
     "begin_group($self, a, b, c, d, e, f, clip=None, opacity=1.0, clip_circle=None)\n--\n\n"
     "Open a group with the affine transform `[a b c d e f]`, an optional clip\n"
     "(a rectangle `(x, y, w, h)`, or a circle `(cx, cy, r)` which wins when both\n"
     "are given) and an opacity. Later drawing calls go into the group until\n"
     "[`Scene::end_group`] closes it.",
-    &begin_group_body};
+    kBeginGroupParameters, &begin_group_body};
 
 constexpr NoArgsFunction kEndGroup{
     "Scene", "end_group",

@@ -1,6 +1,5 @@
 // The Scene class: constructor, deallocation and type object.
-#include "py/scene_object.h"
-
+#include <array>
 #include <atomic>
 #include <new>
 
@@ -8,34 +7,43 @@
 #include "py/binding/arguments.h"
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
+#include "py/binding/function.h"
 #include "py/binding/type_object.h"
 #include "py/registry.h"
+#include "py/scene_object.h"
 
 namespace tarnwick::py {
 
 namespace {
 
-constexpr const char* kSceneDoc =
+constexpr char kSceneDoc[] =
     "Scene(width, height)\n--\n\nA scene under construction.\n\nDrawing calls append to the "
     "*current group* if one is open (see\n[`Scene::begin_group`] / [`Scene::end_group`]), else to "
     "the scene root.";
 
+struct SceneRequest {
+  double width = 0;
+  double height = 0;
+};
+
+constexpr auto kSceneParameters =
+    parameters<SceneRequest>(required<&SceneRequest::width, extract_f64>("width"),
+                             required<&SceneRequest::height, extract_f64>("height"));
+static_assert(signature_matches(kSceneDoc, "Scene", kSceneParameters));
+
 PyObject* scene_new(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
   return call_frame([&]() -> PyObject* {
-    static const ParameterList parameters = ParameterList::from_signature("Scene", "__new__", kSceneDoc);
-    Arguments arguments(parameters);
-    if (!arguments.match(args, kwargs)) return nullptr;
-    const auto width = extract_f64(arguments[0], "width");
-    if (!width) return nullptr;
-    const auto height = extract_f64(arguments[1], "height");
-    if (!height) return nullptr;
+    static const ParameterList parameters =
+        detail::parameter_list("Scene", "__new__", kSceneParameters);
+    const auto request = constructor_request(parameters, kSceneParameters, args, kwargs);
+    if (!request) return nullptr;
     PyObject* object = subtype->tp_alloc(subtype, 0);
     if (object == nullptr) return nullptr;
     auto* scene = reinterpret_cast<SceneObject*>(object);
     new (&scene->borrow) BorrowFlag();
     new (&scene->scene) Scene();
-    scene->scene.width = *width;
-    scene->scene.height = *height;
+    scene->scene.width = request->width;
+    scene->scene.height = request->height;
     return object;
   });
 }

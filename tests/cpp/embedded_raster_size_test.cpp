@@ -37,6 +37,11 @@ TEST(EmbeddedRasterSize, ChoosesPixelsForTheDpiWithoutNeedlessEnlarging) {
       {"a zero-width destination keeps the image", {50, 50}, 0, 100, identity, 72, {50, 50}},
       {"a NaN destination keeps the image", {50, 50}, nan, 100, identity, 72, {50, 50}},
       {"a tiny destination still gets one pixel", {50, 50}, 0.1, 0.1, identity, 72, {1, 1}},
+      // The cap scales the height below one pixel; raised back to one, the width is cut to the
+      // cap instead of staying at tens of millions of pixels.
+      {"the cap holds after a side is raised to one", {4, 3}, 4294967296.0, 1, identity, 200,
+       {16000000, 1}},
+      {"the same for a tall image", {3, 4}, 1, 4294967296.0, identity, 200, {1, 16000000}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(embedded_raster_size(c.image, c.width_pt, c.height_pt, c.ctm, c.dpi), c.expected)

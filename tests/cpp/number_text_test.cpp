@@ -20,6 +20,12 @@ TEST(NumberText, ShortestDoubleIsPositionalAndRoundTrips) {
       {3.0, "3"},
       {-2.5, "-2.5"},
       {1e20, "100000000000000000000"},
+      // The shortest digits padded with zeros, not the binary value's exact expansion
+      // (99999999999999991611392 for 1e23).
+      {1e23, "100000000000000000000000"},
+      {1e39, "1000000000000000000000000000000000000000"},
+      {-1.5e25, "-15000000000000000000000000"},
+      {1.2345e-10, "0.00000000012345"},
       {1e-7, "0.0000001"},
       {123456.789, "123456.789"},
       {0.30000000000000004, "0.30000000000000004"},
@@ -39,9 +45,7 @@ TEST(NumberText, ShortestDoubleExtremesHaveNoExponent) {
   EXPECT_EQ(smallest.back(), '5');
   EXPECT_EQ(smallest.size(), 2u + 324u);  // "0." then 323 zeros and the 5
   const std::string largest = format_shortest(std::numeric_limits<double>::max());
-  EXPECT_EQ(largest.size(), 309u);
-  EXPECT_EQ(largest.substr(0, 17), "17976931348623157");
-  EXPECT_EQ(largest.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(largest, "17976931348623157" + std::string(292, '0'));
 }
 
 TEST(NumberText, ShortestFloatUsesSinglePrecisionDigits) {
@@ -49,6 +53,7 @@ TEST(NumberText, ShortestFloatUsesSinglePrecisionDigits) {
   EXPECT_EQ(format_shortest(12.5f), "12.5");
   EXPECT_EQ(format_shortest(16777216.0f), "16777216");
   EXPECT_EQ(format_shortest(1e10f), "10000000000");
+  EXPECT_EQ(format_shortest(3e38f), "300000000000000000000000000000000000000");
   EXPECT_EQ(format_shortest(-0.0f), "-0");
   EXPECT_EQ(format_shortest(static_cast<float>(1.0 / 3.0)), "0.33333334");
 }

@@ -1,6 +1,7 @@
 // _tarnwick_probe: a test-only extension module that exposes the binding layer's converters,
 // argument matching, call frame and borrow flags one by one, so that their Python-visible rules
 // can be checked without going through a particular module function.
+#include <array>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -36,9 +37,26 @@ PyObject* number(const std::optional<T>& value) {
   }
 }
 
-#define PROBE_KIND(fn, converter)                                                          \
-  PyObject* fn##_body(PyObject*, const Arguments& a) { return number(converter(a[0], "value")); } \
-  constexpr FastFunction k_##fn{nullptr, #fn, #fn "(value)\n--\n\n", &fn##_body};
+// Every probe reads its arguments as the Python objects they are and runs the converter under
+// test itself; an omitted optional argument stays null.
+struct Objects {
+  PyObject* a = nullptr;
+  PyObject* b = nullptr;
+  PyObject* c = nullptr;
+  PyObject* d = nullptr;
+};
+
+constexpr auto one_required(const char* name) {
+  return parameters<Objects>(required<&Objects::a, borrowed_object>(name));
+}
+constexpr auto one_defaulted(const char* name) {
+  return parameters<Objects>(defaulted<&Objects::a, borrowed_object>(name));
+}
+constexpr auto kNoParameters = parameters<Objects>();
+
+#define PROBE_KIND(fn, converter)                                             \
+  PyObject* fn##_body(Objects& a) { return number(converter(a.a, "value")); } \
+  constexpr Function k_##fn{nullptr, #fn, #fn "(value)\n--\n\n", one_required("value"), &fn##_body};
 
 PROBE_KIND(f64, extract_f64)
 PROBE_KIND(f32, extract_f32)
@@ -49,46 +67,50 @@ PROBE_KIND(usize, extract_usize)
 PROBE_KIND(boolean, extract_bool)
 #undef PROBE_KIND
 
-PyObject* text_body(PyObject*, const Arguments& a) {
-  const auto text = extract_str(a[0], "value");
+PyObject* text_body(Objects& a) {
+  const auto text = extract_str(a.a, "value");
   if (!text) return nullptr;
   return PyUnicode_FromStringAndSize(text->data(), static_cast<Py_ssize_t>(text->size()));
 }
-constexpr FastFunction k_text{nullptr, "text", "text(value)\n--\n\n", &text_body};
+constexpr Function k_text{nullptr, "text", "text(value)\n--\n\n", one_required("value"),
+                          &text_body};
 
-PyObject* f64_array_body(PyObject*, const Arguments& a) {
-  const auto values = extract_f64_array(a[0], "values");
+PyObject* f64_array_body(Objects& a) {
+  const auto values = extract_f64_array(a.a, "values");
   if (!values) return nullptr;
   return float_list(*values);
 }
-constexpr FastFunction k_f64_array{nullptr, "f64_array", "f64_array(values)\n--\n\n", &f64_array_body};
+constexpr Function k_f64_array{nullptr, "f64_array", "f64_array(values)\n--\n\n",
+                               one_required("values"), &f64_array_body};
 
 // The converter alone, for benchmarks: returns only the length.
-PyObject* f64_array_len_body(PyObject*, const Arguments& a) {
-  const auto values = extract_f64_array(a[0], "values");
+PyObject* f64_array_len_body(Objects& a) {
+  const auto values = extract_f64_array(a.a, "values");
   if (!values) return nullptr;
   return PyLong_FromSize_t(values->size());
 }
-constexpr FastFunction k_f64_array_len{nullptr, "f64_array_len", "f64_array_len(values)\n--\n\n",
-                                       &f64_array_len_body};
+constexpr Function k_f64_array_len{nullptr, "f64_array_len", "f64_array_len(values)\n--\n\n",
+                                   one_required("values"), &f64_array_len_body};
 
-PyObject* byte_array_body(PyObject*, const Arguments& a) {
-  const auto bytes = extract_bytes(a[0], "rgba");
+PyObject* byte_array_body(Objects& a) {
+  const auto bytes = extract_bytes(a.a, "rgba");
   if (!bytes) return nullptr;
   return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes->data()),
                                    static_cast<Py_ssize_t>(bytes->size()));
 }
-constexpr FastFunction k_byte_array{nullptr, "byte_array", "byte_array(rgba)\n--\n\n", &byte_array_body};
+constexpr Function k_byte_array{nullptr, "byte_array", "byte_array(rgba)\n--\n\n",
+                                one_required("rgba"), &byte_array_body};
 
-PyObject* rgba_body(PyObject*, const Arguments& a) {
-  const auto color = extract_rgba(a[0], "color");
+PyObject* rgba_body(Objects& a) {
+  const auto color = extract_rgba(a.a, "color");
   if (!color) return nullptr;
   return rgba_tuple(*color);
 }
-constexpr FastFunction k_rgba{nullptr, "rgba", "rgba(color)\n--\n\n", &rgba_body};
+constexpr Function k_rgba{nullptr, "rgba", "rgba(color)\n--\n\n", one_required("color"),
+                          &rgba_body};
 
-PyObject* rgba_list_body(PyObject*, const Arguments& a) {
-  const auto colors = extract_rgba_list(a[0]);
+PyObject* rgba_list_body(Objects& a) {
+  const auto colors = extract_rgba_list(a.a);
   if (!colors) return nullptr;
   PyObject* list = PyList_New(0);
   for (const Rgba8& c : *colors) {
@@ -98,10 +120,11 @@ PyObject* rgba_list_body(PyObject*, const Arguments& a) {
   }
   return list;
 }
-constexpr FastFunction k_rgba_list{nullptr, "rgba_list", "rgba_list(colors)\n--\n\n", &rgba_list_body};
+constexpr Function k_rgba_list{nullptr, "rgba_list", "rgba_list(colors)\n--\n\n",
+                               one_required("colors"), &rgba_list_body};
 
-PyObject* rgb_table_body(PyObject*, const Arguments& a) {
-  const auto table = extract_rgb_table(a[0]);
+PyObject* rgb_table_body(Objects& a) {
+  const auto table = extract_rgb_table(a.a);
   if (!table) return nullptr;
   PyObject* list = PyList_New(0);
   for (const auto& rgb : *table) {
@@ -111,100 +134,115 @@ PyObject* rgb_table_body(PyObject*, const Arguments& a) {
   }
   return list;
 }
-constexpr FastFunction k_rgb_table{nullptr, "rgb_table", "rgb_table(table)\n--\n\n", &rgb_table_body};
+constexpr Function k_rgb_table{nullptr, "rgb_table", "rgb_table(table)\n--\n\n",
+                               one_required("table"), &rgb_table_body};
 
-PyObject* marker_body(PyObject*, const Arguments& a) {
-  const auto marker = extract_marker(a[0]);
+PyObject* marker_body(Objects& a) {
+  const auto marker = extract_marker(a.a);
   if (!marker) return nullptr;
   return PyUnicode_FromStringAndSize(marker->data(), static_cast<Py_ssize_t>(marker->size()));
 }
-constexpr FastFunction k_marker{nullptr, "marker", "marker(marker)\n--\n\n", &marker_body};
+constexpr Function k_marker{nullptr, "marker", "marker(marker)\n--\n\n", one_required("marker"),
+                            &marker_body};
 
-PyObject* origin_upper_body(PyObject*, const Arguments& a) {
-  return number(extract_origin_upper(a[0]));
-}
-constexpr FastFunction k_origin_upper{nullptr, "origin_upper", "origin_upper(origin_upper)\n--\n\n",
-                                      &origin_upper_body};
+PyObject* origin_upper_body(Objects& a) { return number(extract_origin_upper(a.a)); }
+constexpr Function k_origin_upper{nullptr, "origin_upper", "origin_upper(origin_upper)\n--\n\n",
+                                  one_required("origin_upper"), &origin_upper_body};
 
 // Returns None for "no dash", else the list.
-PyObject* dash_body(PyObject*, const Arguments& a) {
-  const auto dash = extract_dash(a[0]);
+PyObject* dash_body(Objects& a) {
+  const auto dash = extract_dash(a.a);
   if (!dash) return nullptr;
   if (!*dash) return none();
   return float_list(std::vector<double>((*dash)->begin(), (*dash)->end()));
 }
-constexpr FastFunction k_dash{nullptr, "dash", "dash(dash=None)\n--\n\n", &dash_body};
+constexpr Function k_dash{nullptr, "dash", "dash(dash=None)\n--\n\n", one_defaulted("dash"),
+                          &dash_body};
 
-PyObject* clip_circle_body(PyObject*, const Arguments& a) {
-  const auto circle = extract_clip_circle(a[0]);
+PyObject* clip_circle_body(Objects& a) {
+  const auto circle = extract_clip_circle(a.a);
   if (!circle) return nullptr;
   if (!*circle) return none();
   return Py_BuildValue("(ddd)", (**circle)[0], (**circle)[1], (**circle)[2]);
 }
-constexpr FastFunction k_clip_circle{nullptr, "clip_circle", "clip_circle(clip_circle=None)\n--\n\n",
-                                     &clip_circle_body};
+constexpr Function k_clip_circle{nullptr, "clip_circle", "clip_circle(clip_circle=None)\n--\n\n",
+                                 one_defaulted("clip_circle"), &clip_circle_body};
 
-PyObject* opacity_body(PyObject*, const Arguments& a) { return number(extract_opacity(a[0])); }
-constexpr FastFunction k_opacity{nullptr, "opacity", "opacity(opacity=1.0)\n--\n\n", &opacity_body};
+PyObject* opacity_body(Objects& a) { return number(extract_opacity(a.a)); }
+constexpr Function k_opacity{nullptr, "opacity", "opacity(opacity=1.0)\n--\n\n",
+                             one_defaulted("opacity"), &opacity_body};
 
-PyObject* scene_count_body(PyObject*, const Arguments& a) {
-  const auto scenes = extract_scene_list(a[0]);
+PyObject* scene_count_body(Objects& a) {
+  const auto scenes = extract_scene_list(a.a);
   if (!scenes) return nullptr;
   return PyLong_FromSize_t(scenes->size());
 }
-constexpr FastFunction k_scene_count{nullptr, "scene_count", "scene_count(scenes)\n--\n\n",
-                                     &scene_count_body};
+constexpr Function k_scene_count{nullptr, "scene_count", "scene_count(scenes)\n--\n\n",
+                                 one_required("scenes"), &scene_count_body};
 
 // Matching messages with a mix of required and optional parameters.
-PyObject* matching_body(PyObject*, const Arguments& a) {
-  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(a.size()));
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    PyObject* item = a.given(i) ? a[i] : Py_Ellipsis;
+template <std::size_t Count>
+PyObject* matching_body(Objects& a) {
+  const std::array<PyObject*, 4> given{a.a, a.b, a.c, a.d};
+  PyObject* tuple = PyTuple_New(Count);
+  for (std::size_t i = 0; i < Count; ++i) {
+    PyObject* item = given[i] != nullptr ? given[i] : Py_Ellipsis;
     Py_INCREF(item);
     PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), item);
   }
   return tuple;
 }
-constexpr FastFunction k_matching{nullptr, "matching", "matching(a, b, c=None, d=None)\n--\n\n",
-                                  &matching_body};
-constexpr FastFunction k_one_required{nullptr, "one_required", "one_required(a)\n--\n\n",
-                                      &matching_body};
+constexpr auto kMatchingParameters = parameters<Objects>(
+    required<&Objects::a, borrowed_object>("a"), required<&Objects::b, borrowed_object>("b"),
+    defaulted<&Objects::c, borrowed_object>("c"), defaulted<&Objects::d, borrowed_object>("d"));
+constexpr Function k_matching{nullptr, "matching", "matching(a, b, c=None, d=None)\n--\n\n",
+                              kMatchingParameters, &matching_body<4>};
+constexpr Function k_one_required{nullptr, "one_required", "one_required(a)\n--\n\n",
+                                  one_required("a"), &matching_body<1>};
 
-PyObject* fault_body(PyObject*, const Arguments& a) {
-  const auto text = extract_str(a[0], "message");
+PyObject* fault_body(Objects& a) {
+  const auto text = extract_str(a.a, "message");
   if (!text) return nullptr;
   raise_fault(std::string(*text));
 }
-constexpr FastFunction k_fault{nullptr, "fault", "fault(message)\n--\n\n", &fault_body};
+constexpr Function k_fault{nullptr, "fault", "fault(message)\n--\n\n", one_required("message"),
+                           &fault_body};
 
-PyObject* fault_without_lock_body(PyObject*, const Arguments&) {
-  run_without_interpreter_lock([] { raise_fault("fault while the interpreter lock was released"); });
+PyObject* fault_without_lock_body(Objects&) {
+  run_without_interpreter_lock(
+      [] { raise_fault("fault while the interpreter lock was released"); });
   return none();
 }
-constexpr FastFunction k_fault_without_lock{nullptr, "fault_without_lock",
-                                            "fault_without_lock()\n--\n\n", &fault_without_lock_body};
+constexpr Function k_fault_without_lock{nullptr, "fault_without_lock",
+                                        "fault_without_lock()\n--\n\n", kNoParameters,
+                                        &fault_without_lock_body};
 
-PyObject* nesting_count_body(PyObject*, const Arguments&) {
+PyObject* nesting_count_body(Objects&) {
   const int outside = lock_nesting_count();
   const int released = run_without_interpreter_lock([] { return lock_nesting_count(); });
   return Py_BuildValue("(ii)", outside, released);
 }
-constexpr FastFunction k_nesting_count{nullptr, "nesting_count", "nesting_count()\n--\n\n",
-                                       &nesting_count_body};
+constexpr Function k_nesting_count{nullptr, "nesting_count", "nesting_count()\n--\n\n",
+                                   kNoParameters, &nesting_count_body};
 
 // Holds a borrow of `scene` while calling `callback()`.
-PyObject* with_scene_borrow_body(PyObject*, const Arguments& a) {
-  SceneObject* scene = downcast_scene(a[0]);
+PyObject* with_scene_borrow_body(Objects& a) {
+  SceneObject* scene = downcast_scene(a.a);
   if (scene == nullptr) return nullptr;
-  const auto exclusive = extract_bool(a[1], "exclusive");
+  const auto exclusive = extract_bool(a.b, "exclusive");
   if (!exclusive) return nullptr;
-  auto guard = *exclusive ? BorrowGuard::exclusive(scene->borrow) : BorrowGuard::shared(scene->borrow);
+  auto guard =
+      *exclusive ? BorrowGuard::exclusive(scene->borrow) : BorrowGuard::shared(scene->borrow);
   if (!guard) return nullptr;
-  return PyObject_CallNoArgs(a[2]);
+  return PyObject_CallNoArgs(a.c);
 }
-constexpr FastFunction k_with_scene_borrow{nullptr, "with_scene_borrow",
-                                           "with_scene_borrow(scene, exclusive, callback)\n--\n\n",
-                                           &with_scene_borrow_body};
+constexpr auto kWithSceneBorrowParameters =
+    parameters<Objects>(required<&Objects::a, borrowed_object>("scene"),
+                        required<&Objects::b, borrowed_object>("exclusive"),
+                        required<&Objects::c, borrowed_object>("callback"));
+constexpr Function k_with_scene_borrow{nullptr, "with_scene_borrow",
+                                       "with_scene_borrow(scene, exclusive, callback)\n--\n\n",
+                                       kWithSceneBorrowParameters, &with_scene_borrow_body};
 
 // The scene's closed node tree as nested tuples: ("text", x, y, color, runs) with each run
 // (text, size, face_index, font buffer address, font buffer length, glyphs) and each glyph
@@ -222,8 +260,8 @@ PyObject* text_node_tuple(const TextNode& node) {
     }
     PyObject* item = Py_BuildValue(
         "(s#fIKnN)", run.text.data(), static_cast<Py_ssize_t>(run.text.size()), run.size,
-        run.face_index, static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(
-                            run.font_bytes.get())),
+        run.face_index,
+        static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(run.font_bytes.get())),
         static_cast<Py_ssize_t>(run.font_bytes ? run.font_bytes->size() : 0), glyphs);
     PyList_Append(runs, item);
     Py_DECREF(item);
@@ -256,38 +294,51 @@ PyObject* node_tree(const std::vector<SceneNode>& nodes) {
   return list;
 }
 
-PyObject* scene_tree_body(PyObject*, const Arguments& a) {
-  SceneObject* scene = downcast_scene(a[0]);
+PyObject* scene_tree_body(Objects& a) {
+  SceneObject* scene = downcast_scene(a.a);
   if (scene == nullptr) return nullptr;
   auto guard = BorrowGuard::shared(scene->borrow);
   if (!guard) return nullptr;
   return node_tree(scene->scene.root);
 }
-constexpr FastFunction k_scene_tree{nullptr, "scene_tree", "scene_tree(scene)\n--\n\n",
-                                    &scene_tree_body};
+constexpr Function k_scene_tree{nullptr, "scene_tree", "scene_tree(scene)\n--\n\n",
+                                one_required("scene"), &scene_tree_body};
 
 PyMethodDef g_functions[] = {
-    module_function_def<k_f64>(),          module_function_def<k_f32>(),
-    module_function_def<k_u8>(),           module_function_def<k_u16>(),
-    module_function_def<k_u32>(),          module_function_def<k_usize>(),
-    module_function_def<k_boolean>(),      module_function_def<k_text>(),
-    module_function_def<k_f64_array>(), module_function_def<k_f64_array_len>(),    module_function_def<k_byte_array>(),
-    module_function_def<k_rgba>(),         module_function_def<k_rgba_list>(),
-    module_function_def<k_rgb_table>(),    module_function_def<k_marker>(),
-    module_function_def<k_origin_upper>(), module_function_def<k_dash>(),
-    module_function_def<k_clip_circle>(),  module_function_def<k_opacity>(),
-    module_function_def<k_scene_count>(),  module_function_def<k_matching>(),
-    module_function_def<k_one_required>(), module_function_def<k_fault>(),
-    module_function_def<k_fault_without_lock>(), module_function_def<k_nesting_count>(),
-    module_function_def<k_with_scene_borrow>(), module_function_def<k_scene_tree>(),
+    module_function_def<k_f64>(),
+    module_function_def<k_f32>(),
+    module_function_def<k_u8>(),
+    module_function_def<k_u16>(),
+    module_function_def<k_u32>(),
+    module_function_def<k_usize>(),
+    module_function_def<k_boolean>(),
+    module_function_def<k_text>(),
+    module_function_def<k_f64_array>(),
+    module_function_def<k_f64_array_len>(),
+    module_function_def<k_byte_array>(),
+    module_function_def<k_rgba>(),
+    module_function_def<k_rgba_list>(),
+    module_function_def<k_rgb_table>(),
+    module_function_def<k_marker>(),
+    module_function_def<k_origin_upper>(),
+    module_function_def<k_dash>(),
+    module_function_def<k_clip_circle>(),
+    module_function_def<k_opacity>(),
+    module_function_def<k_scene_count>(),
+    module_function_def<k_matching>(),
+    module_function_def<k_one_required>(),
+    module_function_def<k_fault>(),
+    module_function_def<k_fault_without_lock>(),
+    module_function_def<k_nesting_count>(),
+    module_function_def<k_with_scene_borrow>(),
+    module_function_def<k_scene_tree>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "_tarnwick_probe", "", -1, nullptr,
-                        nullptr, nullptr, nullptr, nullptr};
+PyModuleDef g_module = {
+    PyModuleDef_HEAD_INIT, "_tarnwick_probe", "", -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-// The records carry the module-function flags of the real module (static included), which the
-// interpreter's own table handling refuses, so they are added one by one as the module does.
+// The functions are bound to the module one by one, as the real module binds its own.
 PyObject* create_module() {
   PyObject* module = PyModule_Create(&g_module);
   if (module == nullptr) return nullptr;

@@ -369,3 +369,31 @@ def test_panic_inside_a_conversion_callback_is_raised_again(capfd):
     assert type(info.value).__name__ == "PanicException"
     assert str(info.value) == "from inside"
     assert "Traceback" in capfd.readouterr().err
+
+
+# ---- reported sequence lengths ----------------------------------------------------------------
+
+class LyingLength:
+    """A sequence whose __len__ reports `length` but whose iteration yields `items`."""
+
+    def __init__(self, items, length):
+        self.items, self.length = items, length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+@pytest.mark.parametrize("values", [range(2**62), LyingLength([1.0, 2.0], 2**62),
+                                    LyingLength([1.0, 2.0], 2**60 - 1)])
+def test_a_length_that_cannot_be_reserved_is_a_memory_error(values):
+    with pytest.raises(MemoryError):
+        core.data_range(values)
+
+
+@pytest.mark.parametrize("length", [0, 1, 5, 1000])
+def test_a_small_lying_length_only_sizes_the_result(length):
+    assert core.data_range(LyingLength([3.0, -1.0], length)) == (-1.0, 3.0)
+    assert probe.f64_array(LyingLength([3.0, -1.0], length)) == [3.0, -1.0]

@@ -420,14 +420,24 @@ def test_colormapped_image_with_short_inputs_raises_the_panic_and_appends_nothin
     assert len(body_lines(scene)) == 1
 
 
-def test_image_sizes_past_the_allocation_limit_are_refused(capfd):
+@pytest.mark.parametrize("rgba,width,height,flip", [
+    (bytes(4), 4294967295, 1, False),
+    (b"", 100000, 100000, False),
+    (bytes(16), 100000, 100000, True),
+    (bytes(4), 2**32 - 1, 2**32 - 1, True),
+])
+def test_add_image_stores_any_buffer_and_the_exporters_skip_it(rgba, width, height, flip):
+    # The caller already holds the buffer: nothing is checked or allocated for the size it names,
+    # and a buffer that does not fill the grid draws nothing in any back end.
     scene = core.Scene(10, 10)
-    with pytest.raises(MemoryError) as info:
-        scene.add_image(b"", 100000, 100000, 0, 0, 1, 1)
-    assert str(info.value) == ("add_image would allocate 100000 x 100000 px (40.0 GB, limit 4 GB); "
-                               "reduce the image size")
-    with pytest.raises(MemoryError):
-        scene.add_image(bytes(4), 2**32 - 1, 2**32 - 1, 0, 0, 1, 1, flip_x=True)
+    assert scene.add_image(rgba, width, height, 0, 0, 10, 10, flip_x=flip) is None
+    empty = core.Scene(10, 10)
+    assert scene.to_png(72) == empty.to_png(72)
+    assert images(scene.to_svg()) == []
+
+
+def test_colormapped_sizes_past_the_allocation_limit_are_refused(capfd):
+    scene = core.Scene(10, 10)
     # Sizes whose pixel count overflows cannot have their values either: refused before anything
     # is allocated.
     with pytest.raises(BaseException) as info:

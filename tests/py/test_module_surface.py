@@ -123,3 +123,21 @@ def test_begin_group_signature_and_docstring_layout():
     assert core.Scene.end_group.__text_signature__ == "($self)"
     with pytest.raises(TypeError):
         core.Scene(1, 1).end_group(1)
+
+
+def test_module_functions_are_bound_to_their_module():
+    for name in registered_functions():
+        assert getattr(core, name).__self__ is core, name
+
+
+def test_a_second_module_object_binds_its_own_functions():
+    import importlib.util
+
+    spec = importlib.util.find_spec("_tarnwick_core")
+    second = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(second)
+    assert second is not core
+    assert second.__all__ == core.__all__
+    for name in registered_functions():
+        assert getattr(second, name).__self__ is second, name
+    assert second.nice_ticks(0, 1) == core.nice_ticks(0, 1)

@@ -31,6 +31,35 @@ def test_document_size_uses_the_shortest_form(width, height, text):
     assert core.Scene(width, height).to_svg().split("\n")[1].endswith(" " + text + ">")
 
 
+def positional_digits(value):
+    """Python's shortest round-trip digits of `value`, written without an exponent."""
+    sign, digits, exponent = __import__("decimal").Decimal(repr(value)).normalize().as_tuple()
+    text = "".join(map(str, digits))
+    point = len(text) + exponent
+    if point <= 0:
+        body = "0." + "0" * -point + text
+    elif point >= len(text):
+        body = text + "0" * (point - len(text))
+    else:
+        body = text[:point] + "." + text[point:]
+    return ("-" if sign else "") + body
+
+
+def shortest_cases():
+    rng = __import__("random").Random(7)
+    values = [1e23, 1e39, 9.999999999999999e22, 5e-324, 1.7976931348623157e308, 2.5e-7]
+    for exponent in range(-30, 40, 3):
+        values.append(rng.uniform(1, 10) * 10.0**exponent)
+        values.append(-rng.choice([1, 2, 5]) * 10.0**exponent)
+    return values
+
+
+@pytest.mark.parametrize("value", shortest_cases())
+def test_shortest_form_writes_the_round_trip_digits_positionally(value):
+    head = core.Scene(value, 1).to_svg().split("\n")[1]
+    assert f'width="{positional_digits(value)}pt"' in head
+
+
 GROUPS = [
     # (begin_group arguments, expected start tag)
     ((1, 0, 0, 1, 0, 0), {}, "<g>"),

@@ -6,40 +6,16 @@
 
 namespace tarnwick::py {
 
-ParameterList ParameterList::from_signature(const char* owner, const char* function,
-                                            const char* doc) {
+ParameterList ParameterList::make(const char* owner, const char* function,
+                                  std::vector<std::string> names, std::size_t required) {
+  if (names.size() > kMaxParameters || required > names.size()) {
+    raise_fault(std::string("unsupported parameter list for ") + function);
+  }
   ParameterList list;
   list.full_name = owner != nullptr ? std::string(owner) + "." + function + "()"
                                     : std::string(function) + "()";
-  const std::string_view text(doc);
-  const std::size_t open = text.find('(');
-  const std::size_t close = text.find(')');
-  const std::size_t line_end = text.find('\n');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
-      (line_end != std::string_view::npos && close > line_end)) {
-    raise_fault(std::string("malformed text signature for ") + function);
-  }
-  std::string_view inside = text.substr(open + 1, close - open - 1);
-  bool seen_default = false;
-  while (!inside.empty()) {
-    const std::size_t comma = inside.find(',');
-    std::string_view item = inside.substr(0, comma);
-    inside = comma == std::string_view::npos ? std::string_view() : inside.substr(comma + 1);
-    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-    if (item.empty() || item == "$self") continue;
-    const std::size_t equals = item.find('=');
-    list.names.emplace_back(item.substr(0, equals));
-    if (equals == std::string_view::npos) {
-      if (seen_default) raise_fault(std::string("required parameter after default in ") + function);
-      ++list.required;
-    } else {
-      seen_default = true;
-    }
-  }
-  if (list.names.size() > kMaxParameters) {
-    raise_fault(std::string("too many parameters in ") + function);
-  }
+  list.names = std::move(names);
+  list.required = required;
   return list;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Matching of positional and keyword arguments to a parameter list. The parameter list of every
-// function is read from its text signature (the first line of its docstring), so the names and
-// defaults that `inspect.signature` shows are exactly the ones the matcher uses.
+// Matching of positional and keyword arguments to a parameter list. Every list is made from a
+// function's parameter table (parameters.h), which is checked against its text signature at
+// compile time, so the names and defaults that `inspect.signature` shows are exactly the ones the
+// matcher uses.
 
 #include <array>
 #include <cstddef>
@@ -20,8 +21,9 @@ struct ParameterList {
   std::vector<std::string> names;   // positional-or-keyword parameters, in order
   std::size_t required = 0;         // leading parameters without a default
 
-  // Reads "name(a, b=1, ...)" or "name($self, a, ...)" from the first line of `doc`.
-  static ParameterList from_signature(const char* owner, const char* function, const char* doc);
+  // `owner` is the class for methods and constructors, null for module functions.
+  static ParameterList make(const char* owner, const char* function,
+                            std::vector<std::string> names, std::size_t required);
 };
 
 // The matched arguments: borrowed references, null where a parameter was not given.
@@ -31,10 +33,6 @@ class Arguments {
 
   PyObject* operator[](std::size_t i) const { return values_[i]; }
   bool given(std::size_t i) const { return values_[i] != nullptr; }
-  // Given and not None.
-  bool present(std::size_t i) const { return values_[i] != nullptr && values_[i] != Py_None; }
-  const char* name(std::size_t i) const { return parameters_->names[i].c_str(); }
-  std::size_t size() const { return parameters_->names.size(); }
 
   // Fast-call form: positional vector plus a tuple of keyword names whose values follow the
   // positional ones. Returns false with a TypeError set.

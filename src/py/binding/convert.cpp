@@ -248,6 +248,11 @@ std::optional<bool> extract_bool(PyObject* object, const char* name) {
 std::optional<std::string_view> extract_str(PyObject* object, const char* name) {
   return named(to_str(object), name);
 }
+std::optional<std::string> to_string(PyObject* object) {
+  const auto text = to_str(object);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
 
 namespace {
 

@@ -9,7 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +45,23 @@ std::optional<std::string_view> to_str(PyObject* object);
 bool check_list_argument(PyObject* object);
 std::size_t list_length_hint(PyObject* object);
 
+// Reserves room for the length a sequence reports. The length only sizes the result, but a length
+// that cannot be reserved (a huge range, a __len__ that lies) is a failed allocation: MemoryError,
+// false.
+template <class T>
+bool reserve_reported_length(std::vector<T>& values, std::size_t length) {
+  try {
+    values.reserve(length);
+  } catch (const std::length_error&) {
+    PyErr_NoMemory();
+    return false;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return false;
+  }
+  return true;
+}
+
 // List of T: refuses a str and non-sequences, then iterates and converts every item.
 template <class Item>
 auto to_list(PyObject* object, Item&& convert_item)
@@ -49,7 +69,7 @@ auto to_list(PyObject* object, Item&& convert_item)
   using T = typename decltype(convert_item(object))::value_type;
   if (!check_list_argument(object)) return std::nullopt;
   std::vector<T> values;
-  values.reserve(list_length_hint(object));
+  if (!reserve_reported_length(values, list_length_hint(object))) return std::nullopt;
   Ref iterator = Ref::steal(PyObject_GetIter(object));
   if (!iterator) return std::nullopt;
   while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
@@ -85,6 +105,27 @@ std::optional<T> named(std::optional<T> converted, const char* name) {
   return converted;
 }
 
+// A tuple of N floats, named.
+template <std::size_t N>
+std::optional<std::array<double, N>> extract_f64_tuple(PyObject* object, const char* name) {
+  return named(to_tuple<N>(object, to_f64), name);
+}
+
+// A list whose items `Item` converts, named.
+template <auto Item>
+auto extract_list(PyObject* object, const char* name) {
+  return named(to_list(object, Item), name);
+}
+
+// A keyword option: the str kind, then `Parse` (which never fails) on its text.
+template <auto Parse>
+auto extract_keyword(PyObject* object, const char* name)
+    -> std::optional<decltype(Parse(std::string_view()))> {
+  const auto text = named(to_str(object), name);
+  if (!text) return std::nullopt;
+  return Parse(*text);
+}
+
 // ---- named converters ----------------------------------------------------------------------
 std::optional<double> extract_f64(PyObject* object, const char* name);
 std::optional<float> extract_f32(PyObject* object, const char* name);
@@ -94,6 +135,8 @@ std::optional<std::uint32_t> extract_u32(PyObject* object, const char* name);
 std::optional<std::uint64_t> extract_usize(PyObject* object, const char* name);
 std::optional<bool> extract_bool(PyObject* object, const char* name);
 std::optional<std::string_view> extract_str(PyObject* object, const char* name);
+// str kind, copied.
+std::optional<std::string> to_string(PyObject* object);
 
 // Float arrays: a one-dimensional, C-contiguous, 8-byte aligned buffer of native-order float64
 // ("d", "@d", "=d", "<d") is copied in one step; anything else is read as a sequence of floats.
