@@ -1,7 +1,6 @@
 #include "math/accents_colors.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -152,13 +151,10 @@ AtomResult color_atom(MathContext& context, std::size_t position, std::size_t en
   } else if (color) {
     const float margin = 0.1f * params.size;
     // Drawn first, under the content.
-    std::vector<MathItem> items;
-    items.reserve(content.items.size() + 1);
-    items.push_back(FilledPathItem{filled_rect_item(-margin, -content.ascent - margin,
-                                                    content.width + margin, content.depth + margin),
-                                   *color});
-    std::move(content.items.begin(), content.items.end(), std::back_inserter(items));
-    content.items = std::move(items);
+    content.items.push_front(FilledPathItem{
+        filled_rect_item(-margin, -content.ascent - margin, content.width + margin,
+                         content.depth + margin),
+        *color});
   }
   return {MathAtom{std::move(content), false, LimitsMode::Default, AtomClass::Ord},
           content_source.next};

@@ -51,6 +51,7 @@ MathAtom character_atom(MathContext& context, char32_t c, const ListParams& para
 std::vector<MathAtom> flat_atoms(MathContext& context, std::size_t start, std::size_t end,
                                  const ListParams& params) {
   std::vector<MathAtom> atoms;
+  atoms.reserve(end > start ? end - start : 0);
   for (std::size_t p = start; p < end && p < context.size(); ++p) {
     if (context.at(p) != U' ') atoms.push_back(character_atom(context, context.at(p), params));
   }
@@ -198,6 +199,11 @@ MathBox hpack_atoms(std::vector<MathAtom>&& atoms, int level, float size) {
   box.first = atoms.front().box.first;
   box.last = atoms.back().box.last;
   box.italic = atoms.back().box.italic;
+  if (atoms.size() > 1) {
+    std::size_t item_count = 0;
+    for (const MathAtom& atom : atoms) item_count += atom.box.items.size();
+    box.items.reserve_back(item_count);
+  }
   float x = 0;
   std::optional<AtomClass> previous;
   for (MathAtom& atom : atoms) {

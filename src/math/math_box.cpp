@@ -1,7 +1,7 @@
 #include "common/overloaded.h"
 #include "math/math_box.h"
 
-#include <iterator>
+#include <utility>
 
 namespace tarnwick::math {
 
@@ -22,7 +22,27 @@ std::optional<Rgba8>& item_color(MathItem& item) {
   return std::visit([](auto& piece) -> std::optional<Rgba8>& { return piece.color; }, item);
 }
 
-void append_box_at(std::vector<MathItem>& items, MathBox&& box, float dx, float dy) {
+void ItemList::append(ItemList&& other) {
+  if (size() < other.size() && back_.capacity() - back_.size() < other.size()) {
+    std::swap(*this, other);
+    prepend(std::move(other));
+    return;
+  }
+  for (MathItem& item : other) back_.push_back(std::move(item));
+  other = ItemList();
+}
+
+void ItemList::prepend(ItemList&& other) {
+  if (size() < other.size()) {
+    std::swap(*this, other);
+    append(std::move(other));
+    return;
+  }
+  for (std::size_t i = other.size(); i-- > 0;) front_.push_back(std::move(other[i]));
+  other = ItemList();
+}
+
+void append_box_at(ItemList& items, MathBox&& box, float dx, float dy) {
   if (dx != 0 || dy != 0) {
     const double wide_dx = dx, wide_dy = dy;
     for (MathItem& item : box.items) {
@@ -37,14 +57,7 @@ void append_box_at(std::vector<MathItem>& items, MathBox&& box, float dx, float 
                  item);
     }
   }
-  // A box placed first at the origin (a nucleus, the first atom of a list) hands its whole list
-  // over, so that chains of scripts on scripts stay linear in the number of items.
-  if (items.empty()) {
-    items = std::move(box.items);
-    return;
-  }
-  items.insert(items.end(), std::make_move_iterator(box.items.begin()),
-               std::make_move_iterator(box.items.end()));
+  items.append(std::move(box.items));
 }
 
 Path translate_path(const Path& path, double dx, double dy) {

@@ -5,6 +5,7 @@
 // Lengths are points in 32-bit floats. Box coordinates start at the left end of the baseline, x
 // to the right and y downwards, so a glyph's ascent lies at negative y.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -69,8 +70,66 @@ using MathItem = std::variant<GlyphRunItem, FilledPathItem, StrokedPathItem>;
 // The colour slot of any item kind.
 std::optional<Rgba8>& item_color(MathItem& item);
 
+// The items of a box in drawing order. Items can be added at either end in constant time, and
+// joining two lists moves only the shorter one, so a large box that is wrapped again and again
+// (a script on a script, a group in a group) is not copied at every level.
+class ItemList {
+ public:
+  template <class List, class Item>
+  class Iterator {
+   public:
+    using difference_type = std::ptrdiff_t;
+    using value_type = MathItem;
+    Iterator() = default;
+    Iterator(List* list, std::size_t index) : list_(list), index_(index) {}
+    Item& operator*() const { return (*list_)[index_]; }
+    Item* operator->() const { return &(*list_)[index_]; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    List* list_ = nullptr;
+    std::size_t index_ = 0;
+  };
+  using iterator = Iterator<ItemList, MathItem>;
+  using const_iterator = Iterator<const ItemList, const MathItem>;
+
+  std::size_t size() const { return front_.size() + back_.size(); }
+  bool empty() const { return front_.empty() && back_.empty(); }
+  MathItem& operator[](std::size_t i) {
+    return i < front_.size() ? front_[front_.size() - 1 - i] : back_[i - front_.size()];
+  }
+  const MathItem& operator[](std::size_t i) const {
+    return i < front_.size() ? front_[front_.size() - 1 - i] : back_[i - front_.size()];
+  }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size()}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  void push_back(MathItem item) { back_.push_back(std::move(item)); }
+  // Room for `count` more items at the end, used by append before it would move this list.
+  void reserve_back(std::size_t count) { back_.reserve(back_.size() + count); }
+  void push_front(MathItem item) { front_.push_back(std::move(item)); }
+  // Moves every item of `other` after (or before) this list's items.
+  void append(ItemList&& other);
+  void prepend(ItemList&& other);
+
+ private:
+  std::vector<MathItem> front_;  // the first items, in reverse order
+  std::vector<MathItem> back_;   // the rest, in order
+};
+
 struct MathBox {
-  std::vector<MathItem> items;
+  ItemList items;
   EdgeGlyph first;
   EdgeGlyph last;
   float width = 0;
@@ -88,7 +147,7 @@ struct MathAtom {
 
 // Moves the box's items into `items`, each shifted by (dx, dy): a run's offset grows by the
 // shift in 32-bit floats, path points by the shift widened to 64 bits.
-void append_box_at(std::vector<MathItem>& items, MathBox&& box, float dx, float dy);
+void append_box_at(ItemList& items, MathBox&& box, float dx, float dy);
 
 // The path with every point moved by (dx, dy).
 Path translate_path(const Path& path, double dx, double dy);
