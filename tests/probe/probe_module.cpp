@@ -246,7 +246,10 @@ constexpr Function k_with_scene_borrow{nullptr, "with_scene_borrow",
 
 // The scene's closed node tree as nested tuples: ("text", x, y, color, runs) with each run
 // (text, size, face_index, font buffer address, font buffer length, glyphs) and each glyph
-// (x, y, advance, cluster, glyph_id); ("group", children); (kind,) for the other kinds.
+// (x, y, advance, cluster, glyph_id); ("path", elements, fill, stroke, fill_rule) with each
+// element (verb, points) (verbs 0 move, 1 line, 2 quad, 3 cubic, 4 close), fill a colour or None
+// and stroke (width, colour, cap, join, dash) or None; ("group", children); (kind,) for the
+// other kinds.
 PyObject* node_tree(const std::vector<SceneNode>& nodes);
 
 PyObject* text_node_tuple(const TextNode& node) {
@@ -269,6 +272,40 @@ PyObject* text_node_tuple(const TextNode& node) {
   return Py_BuildValue("(sddNN)", "text", node.x, node.y, rgba_tuple(node.color), runs);
 }
 
+PyObject* path_node_tuple(const PathNode& node) {
+  PyObject* elements = PyList_New(0);
+  for (const PathElement& e : node.path) {
+    PyObject* points = PyList_New(0);
+    for (int i = 0; i < e.point_count(); ++i) {
+      PyObject* point = Py_BuildValue("(dd)", e.points[i].x, e.points[i].y);
+      PyList_Append(points, point);
+      Py_DECREF(point);
+    }
+    PyObject* element = Py_BuildValue("(iN)", static_cast<int>(e.verb), points);
+    PyList_Append(elements, element);
+    Py_DECREF(element);
+  }
+  PyObject* fill = node.fill ? rgba_tuple(*node.fill) : Py_NewRef(Py_None);
+  PyObject* stroke = Py_NewRef(Py_None);
+  if (node.stroke) {
+    Py_DECREF(stroke);
+    PyObject* dash = Py_NewRef(Py_None);
+    if (node.stroke->dash) {
+      Py_DECREF(dash);
+      dash = PyList_New(0);
+      for (const float d : *node.stroke->dash) {
+        PyObject* value = PyFloat_FromDouble(d);
+        PyList_Append(dash, value);
+        Py_DECREF(value);
+      }
+    }
+    stroke = Py_BuildValue("(dNiiN)", node.stroke->width, rgba_tuple(node.stroke->color),
+                           static_cast<int>(node.stroke->cap), static_cast<int>(node.stroke->join),
+                           dash);
+  }
+  return Py_BuildValue("(sNNNi)", "path", elements, fill, stroke, static_cast<int>(node.fill_rule));
+}
+
 PyObject* node_tree(const std::vector<SceneNode>& nodes) {
   PyObject* list = PyList_New(0);
   for (const SceneNode& node : nodes) {
@@ -280,7 +317,7 @@ PyObject* node_tree(const std::vector<SceneNode>& nodes) {
           } else if constexpr (std::is_same_v<T, GroupNode>) {
             return Py_BuildValue("(sN)", "group", node_tree(n.children));
           } else if constexpr (std::is_same_v<T, PathNode>) {
-            return Py_BuildValue("(s)", "path");
+            return path_node_tuple(n);
           } else if constexpr (std::is_same_v<T, ImageNode>) {
             return Py_BuildValue("(s)", "image");
           } else {
