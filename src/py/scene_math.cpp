@@ -1,4 +1,5 @@
 // Scene math methods: add_math, measure_math, math_unknown_commands.
+#include <array>
 #include <string_view>
 
 #include "core/scene.h"
@@ -8,6 +9,7 @@
 #include "py/binding/results.h"
 #include "py/registry.h"
 #include "py/scene_object.h"
+#include "py/text_requests.h"
 #include "text/face_resolution.h"
 
 namespace tarnwick::py {
@@ -19,53 +21,30 @@ namespace {
 struct CallFonts {
   std::array<FaceRef, 4> body = text::resolve_body_faces();
   FaceRef math = text::current_math_face();
+
+  text::MathFonts with_selector(std::string_view selector) const {
+    return text::build_math_fonts(math, body, selector);
+  }
 };
 
-struct AddMathRequest {
-  double x = 0, y = 0;
-  std::string_view text;
-  float size = 0;
-  Rgba8 color{0, 0, 0, 255};
-  std::string_view font = "body";
-};
-
-constexpr auto kAddMathParameters = parameters<AddMathRequest>(
-    required<&AddMathRequest::x, extract_f64>("x"), required<&AddMathRequest::y, extract_f64>("y"),
-    required<&AddMathRequest::text, extract_str>("text"),
-    required<&AddMathRequest::size, extract_f32>("size"),
-    defaulted<&AddMathRequest::color, extract_rgba>("color"),
-    defaulted<&AddMathRequest::font, extract_str>("font"));
-
-PyObject* add_math_body(MutableScene& scene, AddMathRequest& request) {
+PyObject* add_math_body(MutableScene& scene, AddTextRequest& request) {
   const CallFonts faces;
-  const text::MathFonts fonts = text::build_math_fonts(faces.math, faces.body, request.font);
+  const text::MathFonts fonts = faces.with_selector(request.font);
   math::MathBox box = math::layout_label_with_math(fonts, request.text, request.size);
   math::append_math_nodes(*scene, std::move(box), request.x, request.y, request.color);
   return none();
 }
 
-// A label, its size in points and the font selector.
-struct LabelRequest {
-  std::string_view text;
-  float size = 0;
-  std::string_view font = "body";
-};
-
-constexpr auto kLabelParameters =
-    parameters<LabelRequest>(required<&LabelRequest::text, extract_str>("text"),
-                             required<&LabelRequest::size, extract_f32>("size"),
-                             defaulted<&LabelRequest::font, extract_str>("font"));
-
-PyObject* measure_math_body(SharedScene&, LabelRequest& request) {
+PyObject* measure_math_body(SharedScene&, TextRequest& request) {
   const CallFonts faces;
-  const text::MathFonts fonts = text::build_math_fonts(faces.math, faces.body, request.font);
+  const text::MathFonts fonts = faces.with_selector(request.font);
   const math::MathBox box = math::layout_label_with_math(fonts, request.text, request.size);
   return Py_BuildValue("(ddd)", double{box.width}, double{box.ascent}, double{box.depth});
 }
 
-PyObject* math_unknown_commands_body(SharedScene&, LabelRequest& request) {
+PyObject* math_unknown_commands_body(SharedScene&, TextRequest& request) {
   const CallFonts faces;
-  const text::MathFonts fonts = text::build_math_fonts(faces.math, faces.body, request.font);
+  const text::MathFonts fonts = faces.with_selector(request.font);
   return str_list_result(math::math_unknown_commands(fonts, request.text, request.size));
 }
 
@@ -76,20 +55,20 @@ constexpr Function kAddMath{
     "TeX-like math, and append its glyphs and rules with the left end of its\n"
     "baseline at `(x, y)`. `color` is `(r, g, b, a)`, opaque black when omitted;\n"
     "`font` selects the body face of the plain text.",
-    kAddMathParameters, &add_math_body};
+    kAddTextParameters, &add_math_body};
 
 constexpr Function kMeasureMath{
     "Scene", "measure_math",
     "measure_math($self, text, size, font=\"body\")\n--\n\n"
     "`(width, ascent, depth)` in points of the label `add_math` would draw.",
-    kLabelParameters, &measure_math_body};
+    kMeasureTextParameters, &measure_math_body};
 
 constexpr Function kMathUnknownCommands{
     "Scene", "math_unknown_commands",
     "math_unknown_commands($self, text, size, font=\"body\")\n--\n\n"
     "The control words of the label's math that the typesetter does not know, in\n"
     "order of appearance (they are drawn as their own letters).",
-    kLabelParameters, &math_unknown_commands_body};
+    kMeasureTextParameters, &math_unknown_commands_body};
 
 PyMethodDef g_methods[] = {method_def<kAddMath>(), method_def<kMeasureMath>(),
                            method_def<kMathUnknownCommands>()};
