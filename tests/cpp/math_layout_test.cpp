@@ -385,3 +385,39 @@ TEST(Nesting, GroupsNeverReachPastTheirRange) {
 
 }  // namespace
 }  // namespace tarnwick::math
+
+namespace tarnwick::math {
+namespace {
+
+// Labels made of random pieces of the syntax: whatever they spell, layout finishes with finite,
+// non-negative extents.
+TEST(RandomLabels, AnySoupOfTokensLaysOut) {
+  const std::vector<std::string> tokens = {
+      "{", "}", "^", "_", "$", "\\", "&", "\\\\", "[", "]", " ", "x", "2", "+", "=", "(", ")",
+      "\\frac", "\\binom", "\\sqrt", "\\left", "\\right", "\\begin{pmatrix}", "\\end{pmatrix}",
+      "\\begin{cases}", "\\end", "\\begin", "\\hat", "\\vec", "\\ddot", "\\textcolor{#f00}",
+      "\\colorbox", "\\text", "\\operatorname", "\\mathbb", "\\mathcal", "\\sum", "\\int",
+      "\\limits", "\\nolimits", "\\displaystyle", "\\alpha", "\\,", "\\!", "\\foo", "\\{", ".",
+      "|", "\\langle", "\u00e9", "\U0001D465"};
+  std::uint32_t state = 12345;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (const bool stix : {false, true}) {
+    const Fonts fonts{stix};
+    for (int n = 0; n < 400; ++n) {
+      std::string label = "$";
+      const int length = 1 + next() % 40;
+      for (int i = 0; i < length; ++i) label += tokens[next() % tokens.size()];
+      const MathBox box = layout(fonts, label);
+      ASSERT_TRUE(std::isfinite(box.width) && std::isfinite(box.ascent) && std::isfinite(box.depth))
+          << label;
+      EXPECT_GE(box.ascent, 0) << label;
+      EXPECT_GE(box.depth, 0) << label;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::math
