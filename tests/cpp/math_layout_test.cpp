@@ -163,6 +163,22 @@ TEST(Fraction, FallbackGeometryWithoutMathTable) {
   }
 }
 
+TEST(Fraction, PartsStepDownOneLevelAndNeverBelowFourPoints) {
+  const Fonts fonts{false, false, false, &fixture::fira_without_math()};
+  // At script level 2 the parts keep the current size.
+  const MathBox deep = layout(fonts, "$x^{y^{\\frac{a}{b}}}$");
+  EXPECT_FLOAT_EQ(fixture::run_at(deep, 2).run.size, 5);
+  EXPECT_FLOAT_EQ(fixture::run_at(deep, 3).run.size, 5);
+  // Below four points they grow to four.
+  const MathBox tiny = layout(fonts, "$\\frac{a}{b}$", 3);
+  EXPECT_FLOAT_EQ(fixture::run_at(tiny, 0).run.size, 4);
+  // A root degree is set one level below script level 1 at least: 0.5 / 0.7 of the size.
+  const MathBox root = layout(fonts, "$\\sqrt[3]{x}$");
+  const auto& degree = fixture::run_at(root, root.items.size() - 1);
+  EXPECT_EQ(degree.run.text, "3");
+  EXPECT_FLOAT_EQ(degree.run.size, 10 * (0.5f / 0.7f));
+}
+
 TEST(Fraction, BinomialHasParenthesesAndNoRule) {
   const Fonts fonts;
   const MathBox box = layout(fonts, "$\\binom{n}{k}$");
