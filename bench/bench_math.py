@@ -34,6 +34,7 @@ ROUNDS = 5
 
 LONG = {
     "unmatched braces": "$" + "{" * 100_000 + "$",
+    "letters and braces": "$" + "a{" * 50_000 + "$",
     "stacked scripts": "$" + "x^" * 50_000 + "$",
     "\\left without \\right": "$" + "\\left(" * 16_000 + "$",
     "\\begin without \\end": "$" + "\\begin{matrix}" * 7_000 + "$",

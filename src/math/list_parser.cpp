@@ -199,11 +199,14 @@ MathBox hpack_atoms(std::vector<MathAtom>&& atoms, int level, float size) {
   box.first = atoms.front().box.first;
   box.last = atoms.back().box.last;
   box.italic = atoms.back().box.italic;
-  if (atoms.size() > 1) {
-    std::size_t item_count = 0;
-    for (const MathAtom& atom : atoms) item_count += atom.box.items.size();
-    box.items.reserve_back(item_count);
+  // Room for every item at once, unless one atom holds most of them: its list is then taken over
+  // whole and the others join it at either end.
+  std::size_t item_count = 0, largest = 0;
+  for (const MathAtom& atom : atoms) {
+    item_count += atom.box.items.size();
+    largest = std::max(largest, atom.box.items.size());
   }
+  if (2 * largest <= item_count) box.items.reserve_back(item_count);
   float x = 0;
   std::optional<AtomClass> previous;
   for (MathAtom& atom : atoms) {
