@@ -115,6 +115,40 @@ def add_math_labels(scene):
     tw.set_mathtext_fontset(previous)
 
 
+def build_wave_frame(phase):
+    """One frame of the animation: a damped wave drifting to the right inside a framed plot."""
+    width, height = 288.0, 180.0
+    scene = tw.Scene(width, height)
+    left, top, plot_w, plot_h = 24.0, 20.0, 240.0, 140.0
+    scene.add_path([(left, top), (left + plot_w, top), (left + plot_w, top + plot_h),
+                    (left, top + plot_h)], stroke_color=(0, 0, 0, 255),
+                   fill_color=(250, 250, 250, 255), close=True)
+    xs = [i / 200 for i in range(201)]
+    ys = [math.exp(-1.5 * x) * math.sin(2 * math.pi * (3 * x - phase)) for x in xs]
+    # x in [0, 1] -> [left, left + plot_w]; y in [-1, 1] -> [top + plot_h, top]
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip=(left, top, plot_w, plot_h))
+    scene.add_line_xform(xs, ys, plot_w, left, -plot_h / 2, top + plot_h / 2, (214, 39, 40, 255),
+                         stroke_width=2.0)
+    scene.end_group()
+    if hasattr(scene, "add_text"):
+        scene.add_text(left, top - 6, f"phase {phase:.2f}", 10, (0, 0, 0, 255))
+    return scene
+
+
+def write_animations(out, frames=12):
+    """out/demo.gif and out/demo-anim.png (APNG): a few frames of a moving curve."""
+    scenes = [build_wave_frame(k / frames) for k in range(frames)]
+    written = []
+    for function, name, args in (("scenes_to_gif", "demo.gif", (100 / 72, 8)),
+                                 ("scenes_to_apng", "demo-anim.png", (100.0, 1, 12))):
+        if hasattr(tw, function):
+            path = os.path.join(out, name)
+            with open(path, "wb") as f:
+                f.write(getattr(tw, function)(scenes, *args))
+            written.append(path)
+    return written
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "out"
     os.makedirs(out, exist_ok=True)
@@ -129,6 +163,7 @@ def main():
             with open(path, "w" if isinstance(data, str) else "wb") as f:
                 f.write(data)
             written.append(path)
+    written += write_animations(out)
     print("wrote " + ", ".join(written) if written else "no exporter is built yet; nothing written")
 
 

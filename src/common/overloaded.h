@@ -1,13 +1,15 @@
 #pragma once
-// A visitor made of several lambdas, for exhaustive std::visit over the tagged unions.
+// A call operator assembled from lambdas, for std::visit over an overloaded set: each alternative
+// of the variant must match one of the lambdas, so a new alternative fails to compile until it is
+// handled.
 
 namespace tarnwick {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
 };
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace tarnwick

@@ -80,12 +80,27 @@ struct MarkersNode {
 
 struct SceneNode;
 
-// A closed group; while it is open the same record sits on the scene's group stack.
-struct GroupNode {
-  std::vector<SceneNode> children;
+// What a group applies to its children.
+struct GroupAttributes {
   std::optional<ClipPath> clip;  // in the group's local coordinates
   Affine transform;              // relative to the parent
   float opacity = 1.0f;          // as given, not clamped
+};
+
+// A closed group; while it is open the same record sits on the scene's group stack. Groups nest
+// without limit, so copying and releasing one work through its subtree with a stack on the heap
+// (group_node.cpp): the default member-wise forms would recurse once per level on the native
+// stack.
+struct GroupNode : GroupAttributes {
+  std::vector<SceneNode> children;
+
+  GroupNode() = default;
+  explicit GroupNode(const GroupAttributes& attributes) : GroupAttributes(attributes) {}
+  GroupNode(const GroupNode& other);
+  GroupNode(GroupNode&&) noexcept = default;
+  GroupNode& operator=(const GroupNode& other);
+  GroupNode& operator=(GroupNode&&) noexcept = default;
+  ~GroupNode();
 };
 using GroupFrame = GroupNode;
 

@@ -17,13 +17,6 @@ namespace tarnwick::png {
 
 namespace {
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 24));
-  out.push_back(static_cast<std::uint8_t>(v >> 16));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
 std::uint8_t paeth(int left, int up, int upper_left) {
   const int p = left + up - upper_left;
   const int pa = std::abs(p - left);
@@ -223,24 +216,41 @@ std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pix
     stream.insert(stream.end(), s.compressed.begin(), s.compressed.end());
     adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(s.length));
   }
-  put_u32(stream, static_cast<std::uint32_t>(adler));
+  put_u32_be(stream, static_cast<std::uint32_t>(adler));
   return stream;
+}
+
+void put_u32_be(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 24));
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
 }
 
 void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
                      std::span<const std::uint8_t> data) {
-  put_u32(out, static_cast<std::uint32_t>(data.size()));
+  write_png_chunk(out, type, {}, data);
+}
+
+void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+                     std::span<const std::uint8_t> head, std::span<const std::uint8_t> data) {
+  if (head.size() + data.size() > kMaxChunkBytes) {
+    raise_fault("a PNG chunk of " + std::to_string(head.size() + data.size()) + " bytes");
+  }
+  put_u32_be(out, static_cast<std::uint32_t>(head.size() + data.size()));
   const auto* type_bytes = reinterpret_cast<const std::uint8_t*>(type);
   out.insert(out.end(), type_bytes, type_bytes + 4);
+  out.insert(out.end(), head.begin(), head.end());
   out.insert(out.end(), data.begin(), data.end());
   uLong crc = crc32(0, type_bytes, 4);
+  if (!head.empty()) crc = crc32(crc, head.data(), static_cast<uInt>(head.size()));
   // crc32 takes a 32-bit length; feed large data in pieces.
   for (std::size_t offset = 0; offset < data.size();) {
     const std::size_t piece = std::min<std::size_t>(data.size() - offset, 1u << 30);
     crc = crc32(crc, data.data() + offset, static_cast<uInt>(piece));
     offset += piece;
   }
-  put_u32(out, static_cast<std::uint32_t>(crc));
+  put_u32_be(out, static_cast<std::uint32_t>(crc));
 }
 
 void write_signature(std::vector<std::uint8_t>& out) {
@@ -250,24 +260,26 @@ void write_signature(std::vector<std::uint8_t>& out) {
 
 void write_ihdr(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> data;
-  put_u32(data, width);
-  put_u32(data, height);
+  put_u32_be(data, width);
+  put_u32_be(data, height);
   data.insert(data.end(), {8, 6, 0, 0, 0});
   write_png_chunk(out, "IHDR", data);
 }
 
 void write_phys(std::vector<std::uint8_t>& out, std::uint32_t ppm) {
   std::vector<std::uint8_t> data;
-  put_u32(data, ppm);
-  put_u32(data, ppm);
+  put_u32_be(data, ppm);
+  put_u32_be(data, ppm);
   data.push_back(1);
   write_png_chunk(out, "pHYs", data);
 }
 
-void write_idat(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> zlib_stream) {
+void write_idat(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> zlib_stream,
+                std::uint64_t max_chunk_bytes) {
+  if (max_chunk_bytes == 0) raise_fault("IDAT chunks must hold at least one byte");
   std::size_t offset = 0;
   do {
-    const std::size_t piece = std::min<std::size_t>(zlib_stream.size() - offset, kMaxChunkBytes);
+    const std::size_t piece = std::min<std::size_t>(zlib_stream.size() - offset, max_chunk_bytes);
     write_png_chunk(out, "IDAT", zlib_stream.subspan(offset, piece));
     offset += piece;
   } while (offset < zlib_stream.size());

@@ -59,12 +59,19 @@ std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pix
 // Appends one chunk: length, type, data, CRC-32 of type and data.
 void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
                      std::span<const std::uint8_t> data);
+// The same for a chunk whose data is `head` followed by `data` (a sequence number before a
+// frame's stream), without joining them first.
+void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+                     std::span<const std::uint8_t> head, std::span<const std::uint8_t> data);
+// Appends a 32-bit value, big-endian.
+void put_u32_be(std::vector<std::uint8_t>& out, std::uint32_t value);
 void write_signature(std::vector<std::uint8_t>& out);
 void write_ihdr(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint32_t height);
 void write_phys(std::vector<std::uint8_t>& out, std::uint32_t pixels_per_metre);
-// The zlib stream as IDAT chunks: one chunk, or consecutive chunks of at most kMaxChunkBytes
-// when the stream is longer than a chunk can hold.
-void write_idat(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> zlib_stream);
+// The zlib stream as IDAT chunks: one chunk, or consecutive chunks of at most `max_chunk_bytes`
+// (only tests lower it) when the stream is longer than a chunk can hold.
+void write_idat(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> zlib_stream,
+                std::uint64_t max_chunk_bytes = kMaxChunkBytes);
 
 // round(dpi / 0.0254), halves away from zero, saturating to 32 bits.
 std::uint32_t pixels_per_metre(double dpi);

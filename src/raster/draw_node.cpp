@@ -1,8 +1,9 @@
 #include "raster/draw_node.h"
 
-#include <optional>
-#include <type_traits>
+#include <memory>
+#include <vector>
 
+#include "core/scene_walk.h"
 #include "raster/raster_image.h"
 #include "raster/raster_markers.h"
 #include "raster/raster_path.h"
@@ -23,57 +24,94 @@ void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
   }
 }
 
-void draw_children(Canvas& canvas, const GroupNode& group, const Affine& transform,
-                   const CoverageMask* mask, const SharedRasterCaches* caches) {
-  for (const SceneNode& child : group.children)
-    draw_node_raster(canvas, child, transform, mask, caches);
-}
+// Where the nodes of one level are drawn: the canvas (an opacity layer inside a translucent
+// group) and the clip mask.
+struct DrawTarget {
+  Canvas* canvas;
+  const CoverageMask* mask;
+};
 
-void draw_group(Canvas& canvas, const GroupNode& group, const Affine& transform,
-                const CoverageMask* mask, const SharedRasterCaches* caches) {
-  const Affine composed = transform.then_after(group.transform);
-  std::optional<CoverageMask> clip;
-  const CoverageMask* children_mask = mask;
-  if (group.clip) {
-    if (const auto path = raster_path_from_elements(group.clip->path)) {
-      clip.emplace(canvas);
-      // A clip that covers nothing of this canvas hides every child.
-      if (!fill_coverage(*clip, *path, group.clip->fill_rule, composed)) return;
-      if (mask) clip->multiply_by(*mask);
-      children_mask = &*clip;
+class RasterDraw {
+ public:
+  RasterDraw(Canvas& canvas, const Affine& transform, const CoverageMask* mask,
+             const SharedRasterCaches* caches)
+      : transforms_(transform), caches_(caches) {
+    targets_.push_back({&canvas, mask});
+  }
+
+  void operator()(const PathNode& node) {
+    draw_path(*target().canvas, node, transforms_.current(), target().mask);
+  }
+  void operator()(const TextNode& node) {
+    draw_text_raster(*target().canvas, node, transforms_.current(), target().mask);
+  }
+  void operator()(const ImageNode& node) {
+    draw_image_raster(*target().canvas, node, transforms_.current(), target().mask, caches_);
+  }
+  void operator()(const MarkersNode& node) {
+    draw_markers_raster(*target().canvas, node, transforms_.current(), target().mask, caches_);
+  }
+
+  bool enter_group(const GroupNode& group) {
+    // NaN and opacities of 1 or more draw directly; at 0 or below nothing would show.
+    if (group.opacity < 1.0f && !(group.opacity > 0.0f)) return false;
+    const DrawTarget outer = target();
+    DrawTarget inner = outer;
+    if (group.clip) {
+      if (const auto path = raster_path_from_elements(group.clip->path)) {
+        auto clip = std::make_unique<CoverageMask>(*outer.canvas);
+        const Affine composed = transforms_.current().then_after(group.transform);
+        // A clip that covers nothing of this canvas hides every child.
+        if (!fill_coverage(*clip, *path, group.clip->fill_rule, composed)) return false;
+        if (outer.mask) clip->multiply_by(*outer.mask);
+        inner.mask = clip.get();
+        clips_.push_back(std::move(clip));
+      }
     }
+    if (group.opacity < 1.0f) {
+      layers_.push_back(std::make_unique<Canvas>(Canvas::layer_for(*outer.canvas)));
+      inner.canvas = layers_.back().get();
+    }
+    transforms_.enter(group);
+    targets_.push_back(inner);
+    return true;
   }
-  // NaN and opacities of 1 or more draw directly; at 0 or below nothing would show.
-  if (group.opacity < 1.0f) {
-    if (!(group.opacity > 0.0f)) return;
-    Canvas layer = Canvas::layer_for(canvas);
-    draw_children(layer, group, composed, children_mask, caches);
-    composite_layer(canvas, layer, group.opacity);
-  } else {
-    draw_children(canvas, group, composed, children_mask, caches);
+
+  void leave_group(const GroupNode& group) {
+    const DrawTarget inner = target();
+    targets_.pop_back();
+    transforms_.leave();
+    const DrawTarget outer = target();
+    if (inner.canvas != outer.canvas) {
+      composite_layer(*outer.canvas, *inner.canvas, group.opacity);
+      layers_.pop_back();
+    }
+    if (inner.mask != outer.mask) clips_.pop_back();
   }
-}
+
+ private:
+  const DrawTarget& target() const { return targets_.back(); }
+
+  GroupTransforms transforms_;
+  const SharedRasterCaches* caches_;
+  std::vector<DrawTarget> targets_;  // the walk's top level, then one per entered group
+  // The clip masks and opacity layers of the entered groups that made one, innermost last. A
+  // level owns one exactly when its target differs from its parent's.
+  std::vector<std::unique_ptr<CoverageMask>> clips_;
+  std::vector<std::unique_ptr<Canvas>> layers_;
+};
 
 }  // namespace
 
+void draw_nodes_raster(Canvas& canvas, std::span<const SceneNode> nodes, const Affine& transform,
+                       const CoverageMask* mask, const SharedRasterCaches* caches) {
+  RasterDraw draw(canvas, transform, mask, caches);
+  walk_scene(nodes, draw);
+}
+
 void draw_node_raster(Canvas& canvas, const SceneNode& node, const Affine& transform,
                       const CoverageMask* mask, const SharedRasterCaches* caches) {
-  std::visit(
-      [&](const auto& n) {
-        using T = std::decay_t<decltype(n)>;
-        if constexpr (std::is_same_v<T, PathNode>) {
-          draw_path(canvas, n, transform, mask);
-        } else if constexpr (std::is_same_v<T, TextNode>) {
-          draw_text_raster(canvas, n, transform, mask);
-        } else if constexpr (std::is_same_v<T, ImageNode>) {
-          draw_image_raster(canvas, n, transform, mask, caches);
-        } else if constexpr (std::is_same_v<T, MarkersNode>) {
-          draw_markers_raster(canvas, n, transform, mask, caches);
-        } else {
-          draw_group(canvas, n, transform, mask, caches);
-        }
-      },
-      static_cast<const SceneNode::variant&>(node));
+  draw_nodes_raster(canvas, std::span<const SceneNode>(&node, 1), transform, mask, caches);
 }
 
 }  // namespace tarnwick::raster

@@ -1,6 +1,9 @@
 #pragma once
-// Draws one scene node onto a canvas under a transform and an optional clip mask, recursing into
-// groups. Drawing never fails: what cannot be converted or placed is skipped.
+// Draws scene nodes onto a canvas under a transform and an optional clip mask, groups with their
+// children. Drawing never fails: what cannot be converted or placed is skipped. The walk keeps
+// its state on the heap, so groups may nest to any depth on any thread.
+
+#include <span>
 
 #include "core/scene.h"
 #include "raster/canvas.h"
@@ -9,6 +12,9 @@
 namespace tarnwick::raster {
 
 // `caches` is present in banded renders only.
+void draw_nodes_raster(Canvas& canvas, std::span<const SceneNode> nodes, const Affine& transform,
+                       const CoverageMask* mask, const SharedRasterCaches* caches);
+
 void draw_node_raster(Canvas& canvas, const SceneNode& node, const Affine& transform,
                       const CoverageMask* mask, const SharedRasterCaches* caches);
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <type_traits>
 
 #include "common/huge_pages.h"
 #include "common/number_text.h"
 #include "common/worker_pool.h"
+#include "core/scene_walk.h"
 #include "raster/draw_node.h"
 #include "raster/pixel_ops.h"
 #include "raster/raster_image.h"
@@ -65,39 +65,84 @@ Box box_of_points(const Path& path) {
   return box;
 }
 
-std::uint64_t node_cost(const SceneNode& node, const Affine& t) {
-  return std::visit(
-      [&](const auto& n) -> std::uint64_t {
-        using T = std::decay_t<decltype(n)>;
-        if constexpr (std::is_same_v<T, PathNode>) {
-          if (n.path.empty()) return 0;
-          const double h = box_of_points(n.path).mapped(t).height();
-          return std::uint64_t{n.path.size()} * saturate_u64(std::fmax(1.0, h));
-        } else if constexpr (std::is_same_v<T, TextNode>) {
-          std::uint64_t sum = 0;
-          for (const ShapedRun& run : n.runs) {
-            sum += std::uint64_t{run.glyphs.size()} *
-                   saturate_u64(std::fmax(1.0, std::fabs(t.d) * run.size));
-          }
-          return sum;
-        } else if constexpr (std::is_same_v<T, ImageNode>) {
-          Box rect;
-          rect.add({n.x0, n.y0});
-          rect.add({n.x1, n.y1});
-          const Box device = rect.mapped(t);
-          return saturate_u64(std::fmax(0.0, device.width() * device.height())) / 32;
-        } else if constexpr (std::is_same_v<T, MarkersNode>) {
-          Box box = box_of_points(n.template_path);
-          if (n.template_path.empty()) box = Box{0, 0, 0, 0};
-          const Box device = box.mapped(t);
-          return std::uint64_t{n.positions.size()} *
-                 saturate_u64(std::fmax(1.0, device.width()) * std::fmax(1.0, device.height()));
-        } else {
-          return estimate_render_cost(n.children, t.then_after(n.transform));
-        }
-      },
-      static_cast<const SceneNode::variant&>(node));
-}
+// The terms of the work estimate, summed with wrapping 64-bit arithmetic.
+class CostEstimate {
+ public:
+  explicit CostEstimate(const Affine& transform) : transforms_(transform) {}
+
+  std::uint64_t sum() const { return sum_; }
+
+  void operator()(const PathNode& n) {
+    if (n.path.empty()) return;
+    const double h = box_of_points(n.path).mapped(t()).height();
+    sum_ += std::uint64_t{n.path.size()} * saturate_u64(std::fmax(1.0, h));
+  }
+  void operator()(const TextNode& n) {
+    for (const ShapedRun& run : n.runs) {
+      sum_ += std::uint64_t{run.glyphs.size()} *
+              saturate_u64(std::fmax(1.0, std::fabs(t().d) * run.size));
+    }
+  }
+  void operator()(const ImageNode& n) {
+    Box rect;
+    rect.add({n.x0, n.y0});
+    rect.add({n.x1, n.y1});
+    const Box device = rect.mapped(t());
+    sum_ += saturate_u64(std::fmax(0.0, device.width() * device.height())) / 32;
+  }
+  void operator()(const MarkersNode& n) {
+    Box box = box_of_points(n.template_path);
+    if (n.template_path.empty()) box = Box{0, 0, 0, 0};
+    const Box device = box.mapped(t());
+    sum_ += std::uint64_t{n.positions.size()} *
+            saturate_u64(std::fmax(1.0, device.width()) * std::fmax(1.0, device.height()));
+  }
+  // A group costs what its children cost under its transform; clip and opacity play no part.
+  bool enter_group(const GroupNode& group) {
+    transforms_.enter(group);
+    return true;
+  }
+  void leave_group(const GroupNode&) { transforms_.leave(); }
+
+ private:
+  const Affine& t() const { return transforms_.current(); }
+
+  GroupTransforms transforms_;
+  std::uint64_t sum_ = 0;
+};
+
+// Fills the caches every band reads: device images and marker sprites.
+class CachePreparation {
+ public:
+  CachePreparation(const Affine& transform, SharedRasterCaches& caches)
+      : transforms_(transform), caches_(caches) {}
+
+  void operator()(const PathNode&) {}
+  void operator()(const TextNode&) {}
+  void operator()(const ImageNode& image) {
+    const PixelSize size = device_image_size(image, transforms_.current());
+    if (auto device = resample_for_device(image.image, size.width, size.height)) {
+      const ImageCacheKey key{reinterpret_cast<std::uintptr_t>(image.image.pixels.get()),
+                              size.width, size.height};
+      caches_.device_images.insert_or_assign(key, std::move(*device));
+    }
+  }
+  void operator()(const MarkersNode& markers) {
+    if (auto sprites = sprites_for_node(markers, transforms_.current())) {
+      caches_.marker_sprites.insert_or_assign(&markers, std::move(*sprites));
+    }
+  }
+  // Clip and opacity are ignored: the caches hold what any band may draw.
+  bool enter_group(const GroupNode& group) {
+    transforms_.enter(group);
+    return true;
+  }
+  void leave_group(const GroupNode&) { transforms_.leave(); }
+
+ private:
+  GroupTransforms transforms_;
+  SharedRasterCaches& caches_;
+};
 
 std::string oversize_message(std::uint32_t width, std::uint32_t height, double bytes) {
   std::string message =
@@ -139,7 +184,7 @@ void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint
           words + y * width + x, static_cast<int>(std::min<std::size_t>(kMaxCanvasSide, width - x)),
           static_cast<int>(std::min(tile_rows, rows - y)), width, static_cast<std::int64_t>(x),
           first_row + static_cast<std::int64_t>(y), {width, raster_height});
-      for (const SceneNode& node : root) draw_node_raster(canvas, node, base, nullptr, caches);
+      draw_nodes_raster(canvas, root, base, nullptr, caches);
     }
   }
   words_to_rgba_bytes(band);
@@ -148,29 +193,15 @@ void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint
 }  // namespace
 
 std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Affine& transform) {
-  std::uint64_t sum = 0;
-  for (const SceneNode& node : nodes) sum += node_cost(node, transform);
-  return sum;
+  CostEstimate estimate(transform);
+  walk_scene(nodes, estimate);
+  return estimate.sum();
 }
 
-void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& t,
+void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& transform,
                            SharedRasterCaches& caches) {
-  for (const SceneNode& node : nodes) {
-    if (const auto* image = std::get_if<ImageNode>(&node)) {
-      const PixelSize size = device_image_size(*image, t);
-      if (auto device = resample_for_device(image->image, size.width, size.height)) {
-        const ImageCacheKey key{reinterpret_cast<std::uintptr_t>(image->image.pixels.get()),
-                                size.width, size.height};
-        caches.device_images.insert_or_assign(key, std::move(*device));
-      }
-    } else if (const auto* markers = std::get_if<MarkersNode>(&node)) {
-      if (auto sprites = sprites_for_node(*markers, t)) {
-        caches.marker_sprites.insert_or_assign(markers, std::move(*sprites));
-      }
-    } else if (const auto* group = std::get_if<GroupNode>(&node)) {
-      prepare_shared_caches(group->children, t.then_after(group->transform), caches);
-    }
-  }
+  CachePreparation preparation(transform, caches);
+  walk_scene(nodes, preparation);
 }
 
 BandPlan plan_bands(std::uint32_t width, std::uint32_t height, std::uint64_t cost) {

@@ -47,6 +47,7 @@ Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double widt
 // A rough work estimate (wrapping 64-bit sums), used only to decide on banding.
 std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Affine& transform);
 
+// Fills the caches by a walk of the whole tree under the transform.
 void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& transform,
                            SharedRasterCaches& caches);
 

@@ -7,6 +7,7 @@
 #include "core/embedded_raster_size.h"
 #include "core/image_nodes.h"
 #include "core/resample.h"
+#include "core/scene_walk.h"
 #include "png/png_file.h"
 
 namespace tarnwick::svg {
@@ -126,10 +127,8 @@ struct SvgWriter {
   std::uint64_t clip_counter = 0;
   std::uint64_t marker_counter = 0;
   double dpi = 200;
-  Affine transform;  // of the groups being written, outermost first
+  GroupTransforms transforms;  // of the groups being written, outermost first
 };
-
-void write_node_svg(SvgWriter& writer, const SceneNode& node);
 
 // "{prefix}{counter}", advancing the counter.
 std::string counted_id(std::string_view prefix, std::uint64_t& counter) {
@@ -186,7 +185,8 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   const double top = std::fmin(node.y0, node.y1), bottom = std::fmax(node.y0, node.y1);
   const double width = right - left, height = bottom - top;
   const PixelSize own{node.image.width, node.image.height};
-  const PixelSize size = embedded_raster_size(own, width, height, writer.transform, writer.dpi);
+  const PixelSize size =
+      embedded_raster_size(own, width, height, writer.transforms.current(), writer.dpi);
   ImageData resampled;
   const ImageData* image = &node.image;
   if (size != own) {
@@ -247,7 +247,8 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   out += "</g>\n";
 }
 
-void write_group(SvgWriter& writer, const GroupNode& group) {
+// The start tag of a group, and its clip path in the definitions.
+void open_group(SvgWriter& writer, const GroupNode& group) {
   std::string attributes;
   const Affine& m = group.transform;
   if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0)) {
@@ -281,25 +282,31 @@ void write_group(SvgWriter& writer, const GroupNode& group) {
   writer.body += "<g";
   writer.body += attributes;
   writer.body += ">\n";
-  const Affine parent = writer.transform;
-  writer.transform = parent.then_after(group.transform);
-  for (const SceneNode& child : group.children) write_node_svg(writer, child);
-  writer.transform = parent;
-  writer.body += "</g>\n";
 }
 
-void write_node_svg(SvgWriter& writer, const SceneNode& node) {
-  std::visit(
-      [&](const auto& n) {
-        using T = std::decay_t<decltype(n)>;
-        if constexpr (std::is_same_v<T, PathNode>) write_path(writer, n);
-        if constexpr (std::is_same_v<T, TextNode>) write_text(writer, n);
-        if constexpr (std::is_same_v<T, ImageNode>) write_image(writer, n);
-        if constexpr (std::is_same_v<T, MarkersNode>) write_markers(writer, n);
-        if constexpr (std::is_same_v<T, GroupNode>) write_group(writer, n);
-      },
-      static_cast<const SceneNode::variant&>(node));
-}
+// The nodes in document order; a group's children go between its start and end tags, written
+// under its transform.
+class NodeWriting {
+ public:
+  explicit NodeWriting(SvgWriter& writer) : writer_(writer) {}
+
+  void operator()(const PathNode& node) { write_path(writer_, node); }
+  void operator()(const TextNode& node) { write_text(writer_, node); }
+  void operator()(const ImageNode& node) { write_image(writer_, node); }
+  void operator()(const MarkersNode& node) { write_markers(writer_, node); }
+  bool enter_group(const GroupNode& group) {
+    open_group(writer_, group);
+    writer_.transforms.enter(group);
+    return true;
+  }
+  void leave_group(const GroupNode&) {
+    writer_.transforms.leave();
+    writer_.body += "</g>\n";
+  }
+
+ private:
+  SvgWriter& writer_;
+};
 
 }  // namespace
 
@@ -329,7 +336,8 @@ std::string write_svg_document(const Scene& scene, double dpi) {
   SvgWriter writer;
   writer.fonts = &fonts;
   writer.dpi = dpi;
-  for (const SceneNode& node : scene.root) write_node_svg(writer, node);
+  NodeWriting writing(writer);
+  walk_scene(scene.root, writing);
 
   std::string document;
   document.reserve(writer.body.size() + writer.defs.size() + fonts.style.size() + 512);

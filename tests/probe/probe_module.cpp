@@ -4,9 +4,10 @@
 #include <array>
 #include <string>
 #include <type_traits>
-#include <variant>
+#include <vector>
 
 #include "common/fault.h"
+#include "core/scene_walk.h"
 #include "py/binding/convert.h"
 #include "py/binding/function.h"
 #include "py/scene_object.h"
@@ -250,8 +251,6 @@ constexpr Function k_with_scene_borrow{nullptr, "with_scene_borrow",
 // element (verb, points) (verbs 0 move, 1 line, 2 quad, 3 cubic, 4 close), fill a colour or None
 // and stroke (width, colour, cap, join, dash) or None; ("group", children); (kind,) for the
 // other kinds.
-PyObject* node_tree(const std::vector<SceneNode>& nodes);
-
 PyObject* text_node_tuple(const TextNode& node) {
   PyObject* runs = PyList_New(0);
   for (const ShapedRun& run : node.runs) {
@@ -306,29 +305,41 @@ PyObject* path_node_tuple(const PathNode& node) {
   return Py_BuildValue("(sNNNi)", "path", elements, fill, stroke, static_cast<int>(node.fill_rule));
 }
 
-PyObject* node_tree(const std::vector<SceneNode>& nodes) {
-  PyObject* list = PyList_New(0);
-  for (const SceneNode& node : nodes) {
-    PyObject* item = std::visit(
-        [](const auto& n) -> PyObject* {
-          using T = std::decay_t<decltype(n)>;
-          if constexpr (std::is_same_v<T, TextNode>) {
-            return text_node_tuple(n);
-          } else if constexpr (std::is_same_v<T, GroupNode>) {
-            return Py_BuildValue("(sN)", "group", node_tree(n.children));
-          } else if constexpr (std::is_same_v<T, PathNode>) {
-            return path_node_tuple(n);
-          } else if constexpr (std::is_same_v<T, ImageNode>) {
-            return Py_BuildValue("(s)", "image");
-          } else {
-            return Py_BuildValue("(s)", "markers");
-          }
-        },
-        static_cast<const SceneNode::variant&>(node));
-    PyList_Append(list, item);
+// Builds the lists level by level: the top of `lists_` is the children list of the group entered
+// last.
+class NodeTree {
+ public:
+  NodeTree() : lists_{PyList_New(0)} {}
+
+  PyObject* take() { return lists_.front(); }
+
+  void operator()(const PathNode& node) { append(path_node_tuple(node)); }
+  void operator()(const ImageNode&) { append(Py_BuildValue("(s)", "image")); }
+  void operator()(const MarkersNode&) { append(Py_BuildValue("(s)", "markers")); }
+  void operator()(const TextNode& node) { append(text_node_tuple(node)); }
+  bool enter_group(const GroupNode&) {
+    lists_.push_back(PyList_New(0));
+    return true;
+  }
+  void leave_group(const GroupNode&) {
+    PyObject* children = lists_.back();
+    lists_.pop_back();
+    append(Py_BuildValue("(sN)", "group", children));
+  }
+
+ private:
+  void append(PyObject* item) {
+    PyList_Append(lists_.back(), item);
     Py_DECREF(item);
   }
-  return list;
+
+  std::vector<PyObject*> lists_;
+};
+
+PyObject* node_tree(const std::vector<SceneNode>& nodes) {
+  NodeTree tree;
+  walk_scene(nodes, tree);
+  return tree.take();
 }
 
 PyObject* scene_tree_body(Objects& a) {

@@ -36,7 +36,7 @@ NO_ARGUMENT_FUNCTIONS = {
 
 # Names whose bodies are not built yet. Each is listed here by hand, so a function or method that
 # disappears from the module fails the tests below instead of being filtered out.
-NOT_YET_REGISTERED = {"scenes_to_gif", "scenes_to_apng"}
+NOT_YET_REGISTERED = set()
 SCENE_METHODS_NOT_YET_REGISTERED = {"to_pdf"}
 
 

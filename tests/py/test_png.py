@@ -5,53 +5,23 @@ threads at once."""
 import io
 import math
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
-import zlib
 
 import numpy as np
 import pytest
 from PIL import Image
 
 import _tarnwick_core as core
-
-SIGNATURE = b"\x89PNG\r\n\x1a\n"
-
-
-def chunks(data):
-    """[(type, payload)] of a PNG file, checking every CRC on the way."""
-    assert data[:8] == SIGNATURE
-    out, pos = [], 8
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind = data[pos + 4:pos + 8]
-        payload = data[pos + 8:pos + 8 + length]
-        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
-        assert crc == zlib.crc32(kind + payload), kind
-        out.append((kind.decode("ascii"), payload))
-        pos += 12 + length
-    return out
-
+from png_reading import chunks, pngcheck
 
 def decode(data):
     image = Image.open(io.BytesIO(data))
     image.load()
     assert image.mode == "RGBA"
     return np.asarray(image)
-
-
-def pngcheck(data):
-    if shutil.which("pngcheck") is None:
-        pytest.skip("pngcheck is not installed")
-    with tempfile.NamedTemporaryFile(suffix=".png") as f:
-        f.write(data)
-        f.flush()
-        result = subprocess.run(["pngcheck", "-q", f.name], capture_output=True, text=True)
-    assert result.returncode == 0, result.stdout + result.stderr
 
 
 @pytest.mark.parametrize("dpi,size,ppm", [

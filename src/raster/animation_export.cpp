@@ -1,0 +1,122 @@
+#include "raster/animation_export.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/worker_pool.h"
+#include "gif/gif_writer.h"
+#include "gif/quantize.h"
+#include "png/png_encode.h"
+#include "raster/animation_frames.h"
+
+namespace tarnwick::raster {
+
+namespace {
+
+std::string gif_frame_limit_message(const RgbaRaster& frame) {
+  return "a GIF frame can be at most " + std::to_string(kMaxGifSide) + " x " +
+         std::to_string(kMaxGifSide) + " px; this animation is " + std::to_string(frame.width) +
+         " x " + std::to_string(frame.height) +
+         ". Reduce the figure size or the dpi, or save an APNG (`.png`), which has no such limit.";
+}
+
+std::string gif_frame_write_error(const Error& error) {
+  return "GIF frame write failed: " + error.message;
+}
+
+// A frame ready to be written: its palette and settings, and its coded indices.
+struct ReadyFrame {
+  gif::GifFrame frame;
+  gif::CodedImage image;
+};
+
+// Quantises and codes every frame in parallel; a frame's raster and indices are released as
+// soon as they have been used.
+Result<std::vector<ReadyFrame>> quantize_frames(std::vector<RgbaRaster>& rasters,
+                                                std::uint16_t delay_cs) {
+  const std::uint32_t width = rasters[0].width, height = rasters[0].height;
+  return pool::try_map<ReadyFrame>(rasters.size(), [&](std::size_t k) -> Result<ReadyFrame> {
+    RgbaRaster& raster = rasters[k];
+    if (raster.width != width || raster.height != height) {
+      return Error::value(frame_size_mismatch(rasters[0], raster));
+    }
+    gif::QuantizedFrame quantized = gif::quantize_rgba(raster.pixels(), gif::kSamplingFactor);
+    // Frame 0's size is read by the other elements; its pixels are not needed any more.
+    raster.bytes.reset();
+    ReadyFrame ready;
+    gif::GifFrame& frame = ready.frame;
+    frame.palette = std::move(quantized.palette);
+    frame.indices = std::move(quantized.indices);
+    frame.transparent = quantized.transparent;
+    frame.delay = delay_cs;
+    frame.width = static_cast<std::uint16_t>(width);
+    frame.height = static_cast<std::uint16_t>(height);
+    auto image = gif::code_gif_image(frame);
+    if (!image) return Error::value(gif_frame_write_error(image.error()));
+    ready.image = std::move(*image);
+    frame.indices = {};
+    return ready;
+  });
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> render_gif(std::span<const Scene* const> scenes,
+                                             GifSettings settings) {
+  auto rendered = render_frames(scenes, settings.scale, "scenes_to_gif");
+  if (!rendered) return std::move(rendered).error();
+  std::vector<RgbaRaster>& rasters = *rendered;
+  const RgbaRaster& first = rasters[0];
+  if (first.width > kMaxGifSide || first.height > kMaxGifSide) {
+    return Error::value(gif_frame_limit_message(first));
+  }
+  const auto width = static_cast<std::uint16_t>(first.width);
+  const auto height = static_cast<std::uint16_t>(first.height);
+  auto frames = quantize_frames(rasters, settings.delay_cs);
+  if (!frames) return std::move(frames).error();
+
+  // Header and looping extension, then per frame its extension, descriptor, table, code size,
+  // sub-block lengths and terminator around the codes; the trailer.
+  std::size_t size = 64;
+  for (const ReadyFrame& ready : *frames) size += 800 + ready.image.codes.size() * 256 / 255;
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  gif::write_gif_header(out, width, height);
+  if (settings.infinite) gif::write_looping_extension(out);
+  for (ReadyFrame& ready : *frames) {
+    gif::write_gif_frame(out, ready.frame, ready.image);
+    ready = {};
+  }
+  gif::write_gif_trailer(out);
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> render_apng(std::span<const Scene* const> scenes, double dpi,
+                                              png::ApngTiming timing) {
+  const double effective_dpi = dpi > 0 && std::isfinite(dpi) ? dpi : 72.0;
+  auto rendered = render_frames(scenes, effective_dpi / 72.0, "scenes_to_apng");
+  if (!rendered) return std::move(rendered).error();
+  std::vector<RgbaRaster>& rasters = *rendered;
+  const std::uint32_t width = rasters[0].width, height = rasters[0].height;
+  for (std::size_t k = 0; k < rasters.size(); ++k) {
+    if (rasters[k].width != width || rasters[k].height != height) {
+      return Error::value(frame_size_mismatch(rasters[0], rasters[k]) + " at frame " +
+                          std::to_string(k));
+    }
+  }
+  const std::uint32_t ppm = png::pixels_per_metre(effective_dpi);
+  std::vector<std::span<const std::uint8_t>> pixels;
+  pixels.reserve(rasters.size());
+  for (std::size_t k = 0; k < rasters.size(); ++k) {
+    if (auto message = png::check_pixel_buffer(rasters[k].size(), std::uint64_t{width} * 4, width,
+                                                height, "frame " + std::to_string(k))) {
+      return Error::value(std::move(*message));
+    }
+    pixels.push_back(rasters[k].pixels());
+  }
+  const std::vector<std::vector<std::uint8_t>> streams = png::compress_frames(pixels, width, height);
+  rasters.clear();
+  return png::assemble_apng(streams, width, height, ppm, timing);
+}
+
+}  // namespace tarnwick::raster

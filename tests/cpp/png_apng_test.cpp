@@ -1,0 +1,163 @@
+#include "png/apng.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tarnwick::png {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Chunk {
+  std::string type;
+  Bytes data;
+};
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The chunks after the signature, each CRC checked.
+std::vector<Chunk> chunks_of(const Bytes& file) {
+  static const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), kSignature);
+  std::vector<Chunk> chunks;
+  std::size_t pos = 8;
+  while (pos + 12 <= file.size()) {
+    const std::uint32_t length = be32(&file[pos]);
+    Chunk chunk{std::string(file.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                            file.begin() + static_cast<std::ptrdiff_t>(pos + 8)),
+                Bytes(file.begin() + static_cast<std::ptrdiff_t>(pos + 8),
+                      file.begin() + static_cast<std::ptrdiff_t>(pos + 8 + length))};
+    const uLong crc = crc32(0, &file[pos + 4], static_cast<uInt>(length + 4));
+    EXPECT_EQ(be32(&file[pos + 8 + length]), crc) << chunk.type;
+    chunks.push_back(std::move(chunk));
+    pos += 12 + length;
+  }
+  EXPECT_EQ(pos, file.size());
+  return chunks;
+}
+
+Bytes inflate_all(const Bytes& stream, std::size_t size) {
+  Bytes out(size + 1);
+  uLongf out_len = static_cast<uLongf>(out.size());
+  EXPECT_EQ(uncompress(out.data(), &out_len, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+  out.resize(out_len);
+  return out;
+}
+
+Bytes noise(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes v(n);
+  for (auto& b : v) b = static_cast<std::uint8_t>(rng() >> 24);
+  return v;
+}
+
+Bytes fctl_data(std::uint32_t sequence, std::uint32_t w, std::uint32_t h, std::uint16_t num,
+                std::uint16_t den) {
+  Bytes out;
+  write_fctl(out, sequence, w, h, num, den);
+  return Bytes(out.begin() + 8, out.end() - 4);
+}
+
+TEST(Apng, FrameControlLayout) {
+  EXPECT_EQ(fctl_data(0x01020304, 300, 0x10000, 1, 0),
+            (Bytes{1, 2, 3, 4, 0, 0, 1, 44, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+}
+
+TEST(Apng, ChunkSequenceAndNumbering) {
+  const std::uint32_t w = 5, h = 3;
+  for (const std::size_t frames : {1u, 3u}) {
+    std::vector<Bytes> pixels;
+    for (std::size_t k = 0; k < frames; ++k) pixels.push_back(noise(w * h * 4, static_cast<unsigned>(k)));
+    const std::vector<std::span<const std::uint8_t>> views(pixels.begin(), pixels.end());
+    const auto streams = compress_frames(views, w, h);
+    for (const bool infinite : {true, false}) {
+      const Bytes file = assemble_apng(streams, w, h, 2835, {2, 25, infinite});
+      const auto chunks = chunks_of(file);
+      std::vector<std::string> types;
+      for (const auto& c : chunks) types.push_back(c.type);
+      std::vector<std::string> expected = {"IHDR", "pHYs", "acTL", "fcTL", "IDAT"};
+      for (std::size_t k = 1; k < frames; ++k) expected.insert(expected.end(), {"fcTL", "fdAT"});
+      expected.push_back("IEND");
+      EXPECT_EQ(types, expected);
+      EXPECT_EQ(chunks[2].data, (Bytes{0, 0, 0, static_cast<std::uint8_t>(frames), 0, 0, 0,
+                                       static_cast<std::uint8_t>(infinite ? 0 : 1)}));
+      EXPECT_EQ(chunks[3].data, fctl_data(0, w, h, 2, 25));
+      EXPECT_EQ(chunks[4].data, streams[0]);
+      for (std::size_t k = 1; k < frames; ++k) {
+        const auto seq = static_cast<std::uint32_t>(2 * k);
+        EXPECT_EQ(chunks[3 + 2 * k].data, fctl_data(seq - 1, w, h, 2, 25));
+        const Bytes& fdat = chunks[4 + 2 * k].data;
+        EXPECT_EQ(be32(fdat.data()), seq);
+        EXPECT_EQ(Bytes(fdat.begin() + 4, fdat.end()), streams[k]);
+      }
+    }
+  }
+}
+
+TEST(Apng, LongStreamsAreSplitOverNumberedChunks) {
+  // With chunks lowered to 100 bytes, every frame's stream of noise needs several chunks; the
+  // fdAT chunks take consecutive sequence numbers after their fcTL.
+  const std::uint32_t w = 40, h = 10;
+  std::vector<Bytes> pixels;
+  for (unsigned k = 0; k < 3; ++k) pixels.push_back(noise(w * h * 4, 10 + k));
+  const std::vector<std::span<const std::uint8_t>> views(pixels.begin(), pixels.end());
+  const auto streams = compress_frames(views, w, h);
+  constexpr std::uint64_t kLimit = 100;
+  const auto chunks = chunks_of(assemble_apng(streams, w, h, 2835, {1, 10, true}, kLimit));
+
+  std::vector<Bytes> joined(3);
+  std::uint32_t next_sequence = 0;
+  int frame = -1;
+  for (const Chunk& c : chunks) {
+    EXPECT_LE(c.data.size(), kLimit) << c.type;
+    if (c.type == "fcTL") {
+      EXPECT_EQ(be32(c.data.data()), next_sequence++);
+      ++frame;
+    } else if (c.type == "IDAT") {
+      EXPECT_EQ(frame, 0);
+      joined[0].insert(joined[0].end(), c.data.begin(), c.data.end());
+    } else if (c.type == "fdAT") {
+      EXPECT_EQ(be32(c.data.data()), next_sequence++);
+      joined[static_cast<std::size_t>(frame)].insert(joined[static_cast<std::size_t>(frame)].end(),
+                                                     c.data.begin() + 4, c.data.end());
+    }
+  }
+  EXPECT_EQ(frame, 2);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_GT(streams[k].size(), 3 * kLimit);
+    EXPECT_EQ(joined[k], streams[k]) << k;
+    // Each frame's chunks hold the whole filtered image.
+    EXPECT_EQ(inflate_all(joined[k], h * (w * 4 + 1)).size(), h * (w * 4 + 1));
+  }
+  // Split streams fill their chunks: all but a frame's last chunk carry exactly the limit.
+  std::size_t full = 0;
+  for (const Chunk& c : chunks) full += c.data.size() == kLimit;
+  EXPECT_GE(full, 3 * (streams[0].size() / kLimit) - 3);
+}
+
+TEST(Apng, IdatSplitsAtTheLimitToo) {
+  const Bytes stream = noise(250, 3);
+  Bytes out;
+  write_idat(out, stream, 100);
+  std::size_t pos = 0;
+  Bytes joined;
+  std::vector<std::uint32_t> lengths;
+  while (pos < out.size()) {
+    const std::uint32_t length = be32(&out[pos]);
+    lengths.push_back(length);
+    joined.insert(joined.end(), out.begin() + static_cast<std::ptrdiff_t>(pos + 8),
+                  out.begin() + static_cast<std::ptrdiff_t>(pos + 8 + length));
+    pos += 12 + length;
+  }
+  EXPECT_EQ(lengths, (std::vector<std::uint32_t>{100, 100, 50}));
+  EXPECT_EQ(joined, stream);
+}
+
+}  // namespace
+}  // namespace tarnwick::png
