@@ -84,11 +84,35 @@ def add_axis_text(scene):
         label = str(value)
         y = top + height - math.log10(value) * height / 1.5 + ascent / 2
         scene.add_text(left - 6 - scene.measure_text(label, 10), y, label, 10, black)
+    if hasattr(scene, "add_math"):
+        add_math_labels(scene)
+        return
     # The y label reads upwards: a group turned a quarter turn anticlockwise around its origin.
     ylabel = "y = exp(x / 3)"
     scene.begin_group(0, -1, 1, 0, 24, top + (height + scene.measure_text(ylabel, 12)) / 2)
     scene.add_text(0, 0, ylabel, 12, (31, 119, 180, 255), "italic")
     scene.end_group()
+
+
+def add_math_labels(scene):
+    """The y label as math in the "sans" set (Fira Math) and a formula inside the plot in the
+    "stix" set (STIX Two Math); each label keeps the set it was laid out with."""
+    left, top, height = 60, 40, 250
+    previous = tw.get_mathtext_fontset()
+
+    tw.set_mathtext_fontset("sans")
+    ylabel = r"$y = \alpha\, e^{x/\tau}$ with $\alpha = 1,\ \tau = 3$"
+    width, _, depth = scene.measure_math(ylabel, 12)
+    # Reading upwards: a group turned a quarter turn anticlockwise around its origin.
+    scene.begin_group(0, -1, 1, 0, 24 + depth, top + (height + width) / 2)
+    scene.add_math(0, 0, ylabel, 12, (31, 119, 180, 255))
+    scene.end_group()
+
+    tw.set_mathtext_fontset("stix")
+    formula = r"$\frac{y_{\max}}{y_0} = e^{10/\tau} = \sqrt{e^{20/\tau}} \approx 28$"
+    _, ascent, _ = scene.measure_math(formula, 13)
+    scene.add_math(left + 14, top + 12 + ascent, formula, 13)
+    tw.set_mathtext_fontset(previous)
 
 
 def build_wave_frame(phase):

@@ -9,6 +9,7 @@
 #include "py/binding/results.h"
 #include "py/registry.h"
 #include "py/scene_object.h"
+#include "py/text_requests.h"
 #include "text/character_map.h"
 #include "text/face_metrics.h"
 #include "text/face_resolution.h"
@@ -32,21 +33,6 @@ PyObject* float_tuple(std::initializer_list<float> values) {
   return tuple.release();
 }
 
-struct AddTextRequest {
-  double x = 0, y = 0;
-  std::string_view text;
-  float size = 0;
-  Rgba8 color{0, 0, 0, 255};
-  std::string_view font = "body";
-};
-
-constexpr auto kAddTextParameters = parameters<AddTextRequest>(
-    required<&AddTextRequest::x, extract_f64>("x"), required<&AddTextRequest::y, extract_f64>("y"),
-    required<&AddTextRequest::text, extract_str>("text"),
-    required<&AddTextRequest::size, extract_f32>("size"),
-    defaulted<&AddTextRequest::color, extract_rgba>("color"),
-    defaulted<&AddTextRequest::font, extract_str>("font"));
-
 PyObject* add_text_body(MutableScene& scene, AddTextRequest& request) {
   const FaceRef face = text::face_for_selector(request.font);
   TextNode node;
@@ -58,18 +44,6 @@ PyObject* add_text_body(MutableScene& scene, AddTextRequest& request) {
   append_node(*scene, std::move(node));
   return none();
 }
-
-// Text and size in points, with the face a `font` selector names.
-struct TextRequest {
-  std::string_view text;
-  float size = 0;
-  std::string_view font = "body";
-};
-
-constexpr auto kMeasureTextParameters =
-    parameters<TextRequest>(required<&TextRequest::text, extract_str>("text"),
-                            required<&TextRequest::size, extract_f32>("size"),
-                            defaulted<&TextRequest::font, extract_str>("font"));
 
 PyObject* measure_text_body(SharedScene&, TextRequest& request) {
   // Without fallback: characters the face lacks are measured as its missing glyph.

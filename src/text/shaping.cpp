@@ -66,6 +66,10 @@ ShaperFace make_shaper_face(const FaceRef& face) {
 
 }  // namespace
 
+std::shared_ptr<hb_font_t> shaper_font(const FaceRef& face) {
+  return shaper_cache().get(face, make_shaper_face).font;
+}
+
 ShapedRun shape_run(const FaceRef& face, std::string_view text, float size) {
   const ShaperFace shaper = shaper_cache().get(face, make_shaper_face);
   // The shaper counts in int; no real label comes near that.

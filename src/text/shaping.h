@@ -2,11 +2,14 @@
 // Turning text into positioned glyphs: one face for a whole text, or per-character fallback over
 // an ordered list of faces.
 
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/payload.h"
+
+struct hb_font_t;
 
 namespace tarnwick::text {
 
@@ -14,6 +17,12 @@ namespace tarnwick::text {
 // logical order, left to right, so clusters rise along the run. Internal fault "invalid font
 // data" when the face's bytes do not parse.
 ShapedRun shape_run(const FaceRef& face, std::string_view text, float size);
+
+// The shaper's font object of a face: HarfBuzz's, at a scale of one unit per font unit and
+// immutable, so that any thread may read metrics, outlines and MATH data from it. It comes from
+// the same process-wide cache as the fonts shape_run uses. Internal fault "invalid font data"
+// when the face's bytes do not parse.
+std::shared_ptr<hb_font_t> shaper_font(const FaceRef& face);
 
 // Splits the text into maximal stretches that one face can draw (the primary where it has the
 // character, else the first fallback that has it, else the primary) and shapes each stretch into

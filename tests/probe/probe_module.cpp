@@ -247,7 +247,10 @@ constexpr Function k_with_scene_borrow{nullptr, "with_scene_borrow",
 
 // The scene's closed node tree as nested tuples: ("text", x, y, color, runs) with each run
 // (text, size, face_index, font buffer address, font buffer length, glyphs) and each glyph
-// (x, y, advance, cluster, glyph_id); ("group", children); (kind,) for the other kinds.
+// (x, y, advance, cluster, glyph_id); ("path", elements, fill, stroke, fill_rule) with each
+// element (verb, points) (verbs 0 move, 1 line, 2 quad, 3 cubic, 4 close), fill a colour or None
+// and stroke (width, colour, cap, join, dash) or None; ("group", children); (kind,) for the
+// other kinds.
 PyObject* text_node_tuple(const TextNode& node) {
   PyObject* runs = PyList_New(0);
   for (const ShapedRun& run : node.runs) {
@@ -268,6 +271,40 @@ PyObject* text_node_tuple(const TextNode& node) {
   return Py_BuildValue("(sddNN)", "text", node.x, node.y, rgba_tuple(node.color), runs);
 }
 
+PyObject* path_node_tuple(const PathNode& node) {
+  PyObject* elements = PyList_New(0);
+  for (const PathElement& e : node.path) {
+    PyObject* points = PyList_New(0);
+    for (int i = 0; i < e.point_count(); ++i) {
+      PyObject* point = Py_BuildValue("(dd)", e.points[i].x, e.points[i].y);
+      PyList_Append(points, point);
+      Py_DECREF(point);
+    }
+    PyObject* element = Py_BuildValue("(iN)", static_cast<int>(e.verb), points);
+    PyList_Append(elements, element);
+    Py_DECREF(element);
+  }
+  PyObject* fill = node.fill ? rgba_tuple(*node.fill) : Py_NewRef(Py_None);
+  PyObject* stroke = Py_NewRef(Py_None);
+  if (node.stroke) {
+    Py_DECREF(stroke);
+    PyObject* dash = Py_NewRef(Py_None);
+    if (node.stroke->dash) {
+      Py_DECREF(dash);
+      dash = PyList_New(0);
+      for (const float d : *node.stroke->dash) {
+        PyObject* value = PyFloat_FromDouble(d);
+        PyList_Append(dash, value);
+        Py_DECREF(value);
+      }
+    }
+    stroke = Py_BuildValue("(dNiiN)", node.stroke->width, rgba_tuple(node.stroke->color),
+                           static_cast<int>(node.stroke->cap), static_cast<int>(node.stroke->join),
+                           dash);
+  }
+  return Py_BuildValue("(sNNNi)", "path", elements, fill, stroke, static_cast<int>(node.fill_rule));
+}
+
 // Builds the lists level by level: the top of `lists_` is the children list of the group entered
 // last.
 class NodeTree {
@@ -276,7 +313,7 @@ class NodeTree {
 
   PyObject* take() { return lists_.front(); }
 
-  void operator()(const PathNode&) { append(Py_BuildValue("(s)", "path")); }
+  void operator()(const PathNode& node) { append(path_node_tuple(node)); }
   void operator()(const ImageNode&) { append(Py_BuildValue("(s)", "image")); }
   void operator()(const MarkersNode&) { append(Py_BuildValue("(s)", "markers")); }
   void operator()(const TextNode& node) { append(text_node_tuple(node)); }

@@ -37,7 +37,7 @@ NO_ARGUMENT_FUNCTIONS = {
 # Names whose bodies are not built yet. Each is listed here by hand, so a function or method that
 # disappears from the module fails the tests below instead of being filtered out.
 NOT_YET_REGISTERED = set()
-SCENE_METHODS_NOT_YET_REGISTERED = {"add_math", "measure_math", "math_unknown_commands"}
+SCENE_METHODS_NOT_YET_REGISTERED = set()
 
 
 def registered_functions():
