@@ -269,6 +269,21 @@ void for_each_segment(const std::vector<cairo_path_data_t>& data, std::size_t be
   }
 }
 
+// Contours are data[begin, end), each starting with a move: the end of the one at `begin`.
+std::size_t contour_end(const std::vector<cairo_path_data_t>& data, std::size_t begin) {
+  std::size_t i = begin + data[begin].header.length;
+  while (i < data.size() && data[i].header.type != CAIRO_PATH_MOVE_TO) i += data[i].header.length;
+  return i;
+}
+
+// Whether a contour ends with a close. Only headers may be read as verbs: data[end - 1] is a
+// point unless the last verb is a close (the one verb without points).
+bool ends_closed(const std::vector<cairo_path_data_t>& data, std::size_t begin, std::size_t end) {
+  std::size_t last = begin;
+  for (std::size_t i = begin; i < end; i += data[i].header.length) last = i;
+  return data[last].header.type == CAIRO_PATH_CLOSE_PATH;
+}
+
 }  // namespace
 
 std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const cairo_matrix_t& m,
@@ -280,17 +295,11 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
     if (!element) return test.reaches(x0, y0, nullptr, 0, x1, y1);
     return test.reaches(x0, y0, element + 1, element->header.length - 1);
   };
-  // Contours are data[begin, end), each starting with a move.
-  const auto contour_end = [&](std::size_t begin) {
-    std::size_t i = begin + data[begin].header.length;
-    while (i < data.size() && data[i].header.type != CAIRO_PATH_MOVE_TO) i += data[i].header.length;
-    return i;
-  };
 
   // Most calls find every segment near the area: that costs no copy.
   bool all_reach = true;
   for (std::size_t begin = 0; begin < data.size() && all_reach;) {
-    const std::size_t end = contour_end(begin);
+    const std::size_t end = contour_end(data, begin);
     for_each_segment(
         data, begin, end,
         [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
@@ -327,9 +336,9 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
   };
   std::vector<Segment> closed_segments;
   for (std::size_t begin = 0; begin < data.size();) {
-    const std::size_t end = contour_end(begin);
+    const std::size_t end = contour_end(data, begin);
     run_open = false;
-    if (data[end - 1].header.type != CAIRO_PATH_CLOSE_PATH) {
+    if (!ends_closed(data, begin, end)) {
       for_each_segment(
           data, begin, end,
           [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
