@@ -73,22 +73,55 @@ bool reaches(const BoundsF& box, double margin, const DeviceWindow& area) {
          box.bottom + margin > area.top && box.top - margin < area.bottom;
 }
 
-// Restricts what follows to the pixels of `box` (grown by `margin` and rounded out) inside the
-// area. Pixel-aligned rectangles are cheap clips for cairo and bound the size of groups.
-void clip_to_box(cairo_t* cr, const BoundsF& box, double margin, const DeviceWindow& area) {
-  const double left = std::max(area.left, std::floor(box.left - margin));
-  const double top = std::max(area.top, std::floor(box.top - margin));
-  const double right = std::min(area.right, std::ceil(box.right + margin));
-  const double bottom = std::min(area.bottom, std::ceil(box.bottom + margin));
-  cairo_identity_matrix(cr);
-  cairo_rectangle(cr, left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
-  cairo_clip(cr);
+// The pixels of a canvas (its rows and columns, half-open) that drawing within `margin` device
+// pixels of the box can touch.
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return left >= right || top >= bottom; }
+};
+
+PixelRect touched_pixels(const PlacedSurface& surface, const BoundsF& box, double margin) {
+  const DeviceWindow a = surface.place().area();
+  const auto local = [](double v, double low, double high, std::int64_t origin) {
+    return static_cast<int>(std::clamp(v, low, high) - static_cast<double>(origin));
+  };
+  return {local(std::floor(box.left - margin), a.left, a.right, surface.origin_x()),
+          local(std::floor(box.top - margin), a.top, a.bottom, surface.origin_y()),
+          local(std::ceil(box.right + margin), a.left, a.right, surface.origin_x()),
+          local(std::ceil(box.bottom + margin), a.top, a.bottom, surface.origin_y())};
 }
 
-// Paints the current source through the mask, which lines up with the canvas: its device
-// offset already places it at its origin in whole-raster space.
-void paint_through_mask(cairo_t* cr, const CoverageMask& mask) {
-  cairo_mask_surface(cr, mask.surface(), 0, 0);
+// Draws onto a canvas through a mask: `draw` draws exactly as it would without one, then every
+// pixel it changed is moved back towards its old value by the mask. cairo is not asked to mask.
+// Painting through a mask under the drawing's path as a clip loses coverage: cairo turns a path
+// made only of horizontal and vertical lines into boxes, and in a pixel row shared by two boxes
+// (every step of a concave shape, the arms of an E) keeps only the last box's coverage. And
+// masked compositing rounds differently from a plain fill, so that even a clip covering
+// everything would change pixels.
+template <class Draw>
+void draw_through_mask(Canvas& canvas, const PixelRect& rect, const CoverageMask& mask,
+                       Draw&& draw) {
+  if (rect.empty()) return;
+  const auto width = static_cast<std::size_t>(rect.right - rect.left);
+  std::vector<std::uint32_t> before(width * static_cast<std::size_t>(rect.bottom - rect.top));
+  canvas.begin_direct();
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    std::copy_n(canvas.row(y) + rect.left, width,
+                before.data() + static_cast<std::size_t>(y - rect.top) * width);
+  }
+  draw(canvas.surface());
+  canvas.begin_direct();
+  mask.begin_direct();
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    std::uint32_t* after = canvas.row(y) + rect.left;
+    const std::uint32_t* old = before.data() + static_cast<std::size_t>(y - rect.top) * width;
+    const std::uint8_t* coverage = mask.row(y) + rect.left;
+    for (std::size_t x = 0; x < width; ++x) {
+      if (after[x] == old[x] || coverage[x] == 255) continue;
+      after[x] = coverage[x] == 0 ? old[x] : lerp_words(old[x], after[x], coverage[x]);
+    }
+  }
+  canvas.end_direct();
 }
 
 cairo_fill_rule_t cairo_rule(FillRule rule) {
@@ -297,13 +330,55 @@ double largest_stretch(const cairo_matrix_t& m) {
   return std::sqrt(0.5 * (p + q) + std::sqrt(0.25 * (p - q) * (p - q) + r * r));
 }
 
+namespace {
+
+void fill_on(cairo_surface_t* surface, const RasterPath& path, const Paint& paint, FillRule rule,
+             const cairo_matrix_t& m) {
+  ContextPtr cr = context_for(surface);
+  cairo_set_matrix(cr.get(), &m);
+  append_path(cr.get(), path);
+  cairo_set_fill_rule(cr.get(), cairo_rule(rule));
+  set_paint(cr.get(), paint);
+  cairo_fill(cr.get());
+}
+
+void stroke_on(cairo_surface_t* surface, const RasterPath& path, const Paint& paint,
+               const RasterStroke& stroke, const cairo_matrix_t& m, double dash_offset) {
+  ContextPtr cr = context_for(surface);
+  cairo_set_matrix(cr.get(), &m);
+  append_path(cr.get(), path);
+  cairo_set_line_width(cr.get(), stroke.width);
+  cairo_set_miter_limit(cr.get(), stroke.miter_limit);
+  cairo_set_line_cap(cr.get(), cairo_cap(stroke.cap));
+  cairo_set_line_join(cr.get(), cairo_join(stroke.join));
+  if (!stroke.dash.empty()) {
+    cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()),
+                   dash_offset);
+  }
+  set_paint(cr.get(), paint);
+  cairo_stroke(cr.get());
+}
+
+// Runs `draw` on the canvas, directly or through the mask for geometry with device box `box`
+// that reaches `margin` pixels beyond it.
+template <class Draw>
+void draw_on(Canvas& canvas, const BoundsF& box, double margin, const CoverageMask* mask,
+             Draw&& draw) {
+  if (mask) {
+    draw_through_mask(canvas, touched_pixels(canvas, box, margin), *mask, draw);
+  } else {
+    draw(canvas.surface());
+  }
+}
+
+}  // namespace
+
 void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillRule rule,
                const Affine& transform, const CoverageMask* mask) {
   const auto m = device_matrix(transform);
   if (!m) return;
-  const DeviceWindow area = canvas.place().area();
   const BoundsF box = device_box(path.bounds, *m);
-  if (!reaches(box, 1, area)) return;
+  if (!reaches(box, 1, canvas.place().area())) return;
   std::optional<RasterPath> cut;
   const RasterPath* drawn = &path;
   if (!within(box, 1, canvas.geometry_window())) {
@@ -311,56 +386,9 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
     if (!cut) return;
     drawn = &*cut;
   }
-  ContextPtr cr = context_for(canvas.surface());
-  cairo_set_matrix(cr.get(), &*m);
-  append_path(cr.get(), *drawn);
-  cairo_set_fill_rule(cr.get(), cairo_rule(rule));
-  set_paint(cr.get(), paint);
-  if (!mask) {
-    cairo_fill(cr.get());
-    return;
-  }
-  // The path's coverage as a clip, then the colour painted through the mask.
-  cairo_clip(cr.get());
-  cairo_identity_matrix(cr.get());
-  paint_through_mask(cr.get(), *mask);
+  draw_on(canvas, box, 1, mask,
+          [&](cairo_surface_t* surface) { fill_on(surface, *drawn, paint, rule, *m); });
 }
-
-namespace {
-
-void stroke_once(Canvas& canvas, const RasterPath& path, const Paint& paint,
-                 const RasterStroke& stroke, const cairo_matrix_t& m, double dash_offset,
-                 const BoundsF& box, double reach, const CoverageMask* mask) {
-  ContextPtr cr = context_for(canvas.surface());
-  const auto draw = [&] {
-    cairo_set_matrix(cr.get(), &m);
-    append_path(cr.get(), path);
-    cairo_set_line_width(cr.get(), stroke.width);
-    cairo_set_miter_limit(cr.get(), stroke.miter_limit);
-    cairo_set_line_cap(cr.get(), cairo_cap(stroke.cap));
-    cairo_set_line_join(cr.get(), cairo_join(stroke.join));
-    if (!stroke.dash.empty()) {
-      cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()),
-                     dash_offset);
-    }
-    set_paint(cr.get(), paint);
-    cairo_stroke(cr.get());
-  };
-  if (!mask) {
-    draw();
-    return;
-  }
-  // A stroke has no clip form in cairo: draw it into a group the size of its reach, then paint
-  // the group through the mask.
-  clip_to_box(cr.get(), box, reach, canvas.place().area());
-  cairo_push_group(cr.get());
-  draw();
-  cairo_identity_matrix(cr.get());
-  cairo_pop_group_to_source(cr.get());
-  paint_through_mask(cr.get(), *mask);
-}
-
-}  // namespace
 
 void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
                  const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask) {
@@ -374,34 +402,36 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   if (within(box, reach, canvas.geometry_window())) {
     // A long line crossing many bands: each band strokes only the segments that reach it.
     std::optional<RasterPath> near;
-    if (stroke.dash.empty()) {
-      near = stroke_segments_reaching(path, *m, area, reach);
-    }
-    stroke_once(canvas, near ? *near : path, paint, stroke, *m, 0, box, reach, mask);
+    if (stroke.dash.empty()) near = stroke_segments_reaching(path, *m, area, reach);
+    draw_on(canvas, box, reach, mask, [&](cairo_surface_t* surface) {
+      stroke_on(surface, near ? *near : path, paint, stroke, *m, 0);
+    });
     return;
   }
   std::vector<StrokePiece> pieces = clip_stroke_to_window(path, *m, canvas.geometry_window());
   if (stroke.dash.empty()) {
     // One stroke for all pieces, so that where they overlap the colour is laid down once.
-    RasterPath joined{{}, box};
+    StrokePiece joined{{{}, box}, 0};
     for (const StrokePiece& piece : pieces)
-      joined.data.insert(joined.data.end(), piece.path.data.begin(), piece.path.data.end());
-    if (!joined.data.empty()) stroke_once(canvas, joined, paint, stroke, *m, 0, box, reach, mask);
-    return;
+      joined.path.data.insert(joined.path.data.end(), piece.path.data.begin(),
+                              piece.path.data.end());
+    pieces.clear();
+    if (!joined.path.data.empty()) pieces.push_back(std::move(joined));
   }
+  if (pieces.empty()) return;
   // Each piece keeps the dash phase it has in the whole path.
-  for (const StrokePiece& piece : pieces) {
-    stroke_once(canvas, piece.path, paint, stroke, *m, piece.dash_offset, box, reach, mask);
-  }
+  draw_on(canvas, box, reach, mask, [&](cairo_surface_t* surface) {
+    for (const StrokePiece& piece : pieces)
+      stroke_on(surface, piece.path, paint, stroke, *m, piece.dash_offset);
+  });
 }
 
 bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule,
                    const Affine& transform) {
   const auto m = device_matrix(transform);
   if (!m) return false;
-  const DeviceWindow area = mask.place().area();
   const BoundsF box = device_box(path.bounds, *m);
-  if (!reaches(box, 1, area)) return false;
+  if (!reaches(box, 1, mask.place().area())) return false;
   std::optional<RasterPath> cut;
   const RasterPath* drawn = &path;
   if (!within(box, 1, mask.geometry_window())) {
@@ -409,12 +439,7 @@ bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule,
     if (!cut) return false;
     drawn = &*cut;
   }
-  ContextPtr cr = context_for(mask.surface());
-  cairo_set_matrix(cr.get(), &*m);
-  append_path(cr.get(), *drawn);
-  cairo_set_fill_rule(cr.get(), cairo_rule(rule));
-  cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
-  cairo_fill(cr.get());
+  fill_on(mask.surface(), *drawn, {0, 0, 0, 1}, rule, *m);
   return true;
 }
 

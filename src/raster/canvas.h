@@ -128,6 +128,9 @@ BoundsF device_box(const BoundsF& box, const cairo_matrix_t& matrix);
 // The largest factor by which the matrix's linear part stretches a length (its spectral norm).
 double largest_stretch(const cairo_matrix_t& matrix);
 
+// With a mask, fill and stroke draw exactly as without one and then scale what they changed by
+// the mask: each pixel ends at before + (after − before) × mask / 255, the drawing's coverage
+// multiplied by the mask. Where the mask is 255 the pixels are those drawn without a mask.
 void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillRule rule,
                const Affine& transform, const CoverageMask* mask);
 void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,

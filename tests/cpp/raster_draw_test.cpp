@@ -215,6 +215,41 @@ TEST(RasterDraw, NestedClipsMultiplyAndUnusableClipsDoNotClip) {
       {group({ink}, {}, ClipPath{rect_path(50, 0, 10, 10), FillRule::NonZero})}, 30, 20)));
 }
 
+// A clip only multiplies coverage: under a clip whose edges lie on pixel boundaries, every pixel
+// inside it is the pixel drawn without the clip, and every pixel outside is background. Shapes
+// made only of horizontal and vertical lines (a stepped polygon, the capitals E, H, F, L, T) once
+// lost coverage in the rows of their inner horizontal edges.
+TEST(RasterDraw, PixelsInsideAClipAreThoseDrawnWithoutIt) {
+  using E = PathElement;
+  const SharedBytes font = font_file("LiberationSans-Regular.ttf");
+  const std::vector<SceneNode> content = {
+      filled({E::move_to({12.3, 4.5}), E::line_to({40.5, 4.5}), E::line_to({40.5, 30.4}),
+              E::line_to({70.2, 30.4}), E::line_to({70.2, 52.7}), E::line_to({12.3, 52.7}),
+              E::close()},
+             {0, 0, 0, 255}),
+      text_node({shaped_run(font, "EHFLT IEEE", 17.5f)}, 3.4, 75.6, {30, 30, 160, 230}),
+      stroked({E::move_to({5, 85}), E::line_to({60, 20.5}), E::line_to({115, 85})},
+              stroke_spec({200, 30, 30, 200}, 3.5, LineCap::Square, LineJoin::Miter,
+                          std::vector<float>{9, 3})),
+      filled(circle_path(95, 30, 22.5), {40, 160, 40, 120}, FillRule::EvenOdd),
+  };
+  const ClipPath clip{rect_path(10, 7, 100, 76), FillRule::NonZero};
+  for (const std::uint32_t rows : {0u, 16u}) {
+    const RgbaRaster plain = render_with_bands(content, 120, 90, 1, rows);
+    const RgbaRaster clipped = render_with_bands({group(content, {}, clip)}, 120, 90, 1, rows);
+    std::size_t inside_ink = 0;
+    for (std::uint32_t y = 0; y < 90; ++y) {
+      for (std::uint32_t x = 0; x < 120; ++x) {
+        const bool inside = x >= 10 && x < 110 && y >= 7 && y < 83;
+        const Px expected = inside ? pixel(plain, x, y) : kWhite;
+        ASSERT_EQ(pixel(clipped, x, y), expected) << x << ", " << y << ", bands of " << rows;
+        inside_ink += inside && !(expected == kWhite);
+      }
+    }
+    EXPECT_GT(inside_ink, 1500u);
+  }
+}
+
 TEST(RasterDraw, GlyphOffsetsMoveGlyphsDown) {
   const SharedBytes font = font_file("LiberationSans-Regular.ttf");
   ShapedRun run = shaped_run(font, "H", 20);
