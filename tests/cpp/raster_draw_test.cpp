@@ -91,6 +91,28 @@ TEST(RasterStrokeCulling, KeepsRunsOfTheSegmentsNearTheArea) {
   EXPECT_EQ(cull({E::move_to({0, 37.5}), E::line_to({100, 37.5}), E::close()}), "");
 }
 
+TEST(RasterFillCulling, ReplacesRunsOutsideTheRowsByOneLine) {
+  using E = PathElement;
+  const cairo_matrix_t identity{1, 0, 0, 1, 0, 0};
+  const auto cull = [&](const Path& path) {
+    const auto converted = raster_path_from_elements(path);
+    return describe(fill_segments_reaching(*converted, identity, 40, 60));
+  };
+  // A zigzag down through the rows 40-60 and back up: the runs above and below become one line
+  // each, the segments crossing the rows stay, and the close (from far above) keeps its place.
+  EXPECT_EQ(cull({E::move_to({0, 0}), E::line_to({10, 5}), E::line_to({0, 10}),
+                  E::line_to({10, 50}), E::line_to({0, 90}), E::line_to({10, 95}),
+                  E::line_to({0, 100}), E::line_to({20, 50}), E::line_to({20, 0}),
+                  E::line_to({30, 5}), E::close()}),
+            "M0,0 L0,10 L10,50 L0,90 L0,100 L20,50 L20,0 Z");
+  // A curve that dips into the rows is kept whole; a contour wholly outside keeps only a line.
+  EXPECT_EQ(cull({E::move_to({0, 0}), E::curve_to({10, 80}, {20, 80}, {30, 0}), E::close(),
+                  E::move_to({0, 70}), E::line_to({5, 80}), E::line_to({9, 75})}),
+            "M0,0 C10,80 20,80 30,0 Z M0,70 L9,75");
+  // Within a pixel of the rows: nothing to leave out.
+  EXPECT_EQ(cull({E::move_to({0, 39.5}), E::line_to({100, 30}), E::line_to({50, 61})}), "none");
+}
+
 TEST(RasterStrokeConversion, DashArraysThatCannotBeDrawnGiveSolidStrokes) {
   const float inf = std::numeric_limits<float>::infinity(),
               nan = std::numeric_limits<float>::quiet_NaN();

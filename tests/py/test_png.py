@@ -383,3 +383,13 @@ def test_clipped_concave_fill_keeps_rows_with_horizontal_edges():
     # columns 28 to 55 together.
     assert (image[55, 28:55, :3] == 0).all()
 
+
+def test_a_sliver_draws_the_same_in_bands():
+    triangle = [(188.98919276309715, 139.2677483524239), (193.763517962111, 119.3427376044631),
+                (191.9725222560093, 126.69089792604947)]
+    scene = core.Scene(PAGE_W, PAGE_H)
+    scene.add_path(triangle, fill_color=BLACK, close=True)
+    alone = decode(scene.to_png(100))
+    add_invisible_zigzag(scene)  # now drawn in bands; its tip lies in the first row of band 6
+    banded = decode(scene.to_png(100))
+    assert (banded == alone).all()
