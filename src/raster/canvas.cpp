@@ -73,22 +73,56 @@ bool reaches(const BoundsF& box, double margin, const DeviceWindow& area) {
          box.bottom + margin > area.top && box.top - margin < area.bottom;
 }
 
-// Restricts what follows to the pixels of `box` (grown by `margin` and rounded out) inside the
-// area. Pixel-aligned rectangles are cheap clips for cairo and bound the size of groups.
-void clip_to_box(cairo_t* cr, const BoundsF& box, double margin, const DeviceWindow& area) {
-  const double left = std::max(area.left, std::floor(box.left - margin));
-  const double top = std::max(area.top, std::floor(box.top - margin));
-  const double right = std::min(area.right, std::ceil(box.right + margin));
-  const double bottom = std::min(area.bottom, std::ceil(box.bottom + margin));
-  cairo_identity_matrix(cr);
-  cairo_rectangle(cr, left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
-  cairo_clip(cr);
+// The pixels of a strip (canvas rows and columns, half-open) that drawing within `margin` device
+// pixels of the box can touch.
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return left >= right || top >= bottom; }
+};
+
+PixelRect touched_pixels(const PlacedSurface& surface, const Strip& strip, const BoundsF& box,
+                         double margin) {
+  const DeviceWindow& a = strip.area;
+  const auto local = [](double v, double low, double high, std::int64_t origin) {
+    return static_cast<int>(std::clamp(v, low, high) - static_cast<double>(origin));
+  };
+  return {local(std::floor(box.left - margin), a.left, a.right, surface.origin_x()),
+          local(std::floor(box.top - margin), a.top, a.bottom, surface.origin_y()),
+          local(std::ceil(box.right + margin), a.left, a.right, surface.origin_x()),
+          local(std::ceil(box.bottom + margin), a.top, a.bottom, surface.origin_y())};
 }
 
-// Paints the current source through the mask, which lines up with the canvas: its device
-// offset already places it at its origin in whole-raster space.
-void paint_through_mask(cairo_t* cr, const CoverageMask& mask) {
-  cairo_mask_surface(cr, mask.surface(), 0, 0);
+// Draws onto a strip through a mask: `draw` draws exactly as it would without one, then every
+// pixel it changed is moved back towards its old value by the mask. cairo is not asked to mask.
+// Painting through a mask under the drawing's path as a clip loses coverage: cairo turns a path
+// made only of horizontal and vertical lines into boxes, and in a pixel row shared by two boxes
+// (every step of a concave shape, the arms of an E) keeps only the last box's coverage. And
+// masked compositing rounds differently from a plain fill, so that even a clip covering
+// everything would change pixels.
+template <class Draw>
+void draw_through_mask(Canvas& canvas, const Strip& strip, const PixelRect& rect,
+                       const CoverageMask& mask, Draw&& draw) {
+  if (rect.empty()) return;
+  const auto width = static_cast<std::size_t>(rect.right - rect.left);
+  std::vector<std::uint32_t> before(width * static_cast<std::size_t>(rect.bottom - rect.top));
+  cairo_surface_flush(strip.surface.get());
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    std::copy_n(canvas.row(y) + rect.left, width,
+                before.data() + static_cast<std::size_t>(y - rect.top) * width);
+  }
+  draw(strip.surface.get());
+  cairo_surface_flush(strip.surface.get());
+  mask.begin_direct();
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    std::uint32_t* after = canvas.row(y) + rect.left;
+    const std::uint32_t* old = before.data() + static_cast<std::size_t>(y - rect.top) * width;
+    const std::uint8_t* coverage = mask.row(y) + rect.left;
+    for (std::size_t x = 0; x < width; ++x) {
+      if (after[x] == old[x] || coverage[x] == 255) continue;
+      after[x] = coverage[x] == 0 ? old[x] : lerp_words(old[x], after[x], coverage[x]);
+    }
+  }
+  cairo_surface_mark_dirty(strip.surface.get());
 }
 
 cairo_fill_rule_t cairo_rule(FillRule rule) {
@@ -203,11 +237,36 @@ DeviceWindow SurfacePlace::area() const {
 }
 
 void PlacedSurface::attach(unsigned char* data, cairo_format_t format, std::size_t stride_bytes) {
-  surface_.reset(cairo_image_surface_create_for_data(data, format, place_.width, place_.height,
-                                                     static_cast<int>(stride_bytes)));
-  // User space is device space of the whole raster; the offset moves it onto this surface.
-  cairo_surface_set_device_offset(surface_.get(), -static_cast<double>(place_.origin_x),
-                                  -static_cast<double>(place_.origin_y));
+  const std::int64_t strip_rows = std::max(1, place_.strip_rows);
+  for (int y = 0; y < place_.height;) {
+    const std::int64_t first = place_.origin_y + y;
+    // The strip holding row `first` is floor(first / strip_rows); it ends at the next multiple.
+    const std::int64_t grid = first >= 0 ? first / strip_rows : -((-first - 1) / strip_rows) - 1;
+    const int rows = static_cast<int>(
+        std::min<std::int64_t>((grid + 1) * strip_rows - first, place_.height - y));
+    Strip strip;
+    strip.first_row = y;
+    strip.rows = rows;
+    strip.area = {static_cast<double>(place_.origin_x), static_cast<double>(first),
+                  static_cast<double>(place_.origin_x) + place_.width,
+                  static_cast<double>(first) + rows};
+    strip.surface.reset(cairo_image_surface_create_for_data(
+        data + static_cast<std::size_t>(y) * stride_bytes, format, place_.width, rows,
+        static_cast<int>(stride_bytes)));
+    // User space is device space of the whole raster; the offset moves it onto this strip.
+    cairo_surface_set_device_offset(strip.surface.get(), -static_cast<double>(place_.origin_x),
+                                    -static_cast<double>(first));
+    strips_.push_back(std::move(strip));
+    y += rows;
+  }
+}
+
+void PlacedSurface::begin_direct() const {
+  for (const Strip& strip : strips_) cairo_surface_flush(strip.surface.get());
+}
+
+void PlacedSurface::end_direct() const {
+  for (const Strip& strip : strips_) cairo_surface_mark_dirty(strip.surface.get());
 }
 
 Canvas::Canvas(const SurfacePlace& place, std::uint32_t* pixels, std::size_t stride,
@@ -220,15 +279,21 @@ Canvas::Canvas(const SurfacePlace& place, std::uint32_t* pixels, std::size_t str
 }
 
 Canvas Canvas::view(std::uint32_t* pixels, int width, int height, std::size_t stride,
-                    std::int64_t origin_x, std::int64_t origin_y, PixelSize raster) {
-  const SurfacePlace place{width, height, origin_x, origin_y,
-                           geometry_window_for(origin_x, origin_y, width, height, raster)};
+                    std::int64_t origin_x, std::int64_t origin_y, PixelSize raster,
+                    int strip_rows) {
+  const SurfacePlace place{width,
+                           height,
+                           origin_x,
+                           origin_y,
+                           geometry_window_for(origin_x, origin_y, width, height, raster),
+                           strip_rows};
   return Canvas(place, pixels, stride, {});
 }
 
 Canvas Canvas::zeroed(int width, int height) {
   const PixelSize own{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-  const SurfacePlace place{width, height, 0, 0, geometry_window_for(0, 0, width, height, own)};
+  const SurfacePlace place{
+      width, height, 0, 0, geometry_window_for(0, 0, width, height, own), std::max(height, 1)};
   return Canvas(place, nullptr, static_cast<std::size_t>(width),
                 large_vector<std::uint32_t>(static_cast<std::size_t>(width) * height));
 }
@@ -240,8 +305,8 @@ Canvas Canvas::layer_for(const Canvas& canvas) {
 }
 
 std::vector<std::uint32_t> Canvas::take_pixels() && {
-  cairo_surface_flush(surface_.get());
-  surface_.reset();
+  begin_direct();
+  strips_.clear();
   return std::move(storage_);
 }
 
@@ -297,13 +362,74 @@ double largest_stretch(const cairo_matrix_t& m) {
   return std::sqrt(0.5 * (p + q) + std::sqrt(0.25 * (p - q) * (p - q) + r * r));
 }
 
+namespace {
+
+void fill_on(cairo_surface_t* surface, const RasterPath& path, const Paint& paint, FillRule rule,
+             const cairo_matrix_t& m) {
+  ContextPtr cr = context_for(surface);
+  cairo_set_matrix(cr.get(), &m);
+  append_path(cr.get(), path);
+  cairo_set_fill_rule(cr.get(), cairo_rule(rule));
+  set_paint(cr.get(), paint);
+  cairo_fill(cr.get());
+}
+
+// Paths this long reach cairo without the runs of segments far above or below the strip being
+// drawn: a tall polygon would otherwise be converted in full once for every strip.
+constexpr std::size_t kStripCullMinimum = 256;
+
+void fill_strip(const Strip& strip, cairo_surface_t* surface, const RasterPath& path,
+                const BoundsF& box, const Paint& paint, FillRule rule, const cairo_matrix_t& m) {
+  std::optional<RasterPath> near;
+  if (path.data.size() >= kStripCullMinimum &&
+      (box.top < strip.area.top - 1 || box.bottom > strip.area.bottom + 1)) {
+    near = fill_segments_reaching(path, m, strip.area.top, strip.area.bottom);
+  }
+  fill_on(surface, near ? *near : path, paint, rule, m);
+}
+
+void stroke_on(cairo_surface_t* surface, const RasterPath& path, const Paint& paint,
+               const RasterStroke& stroke, const cairo_matrix_t& m, double dash_offset) {
+  ContextPtr cr = context_for(surface);
+  cairo_set_matrix(cr.get(), &m);
+  append_path(cr.get(), path);
+  cairo_set_line_width(cr.get(), stroke.width);
+  cairo_set_miter_limit(cr.get(), stroke.miter_limit);
+  cairo_set_line_cap(cr.get(), cairo_cap(stroke.cap));
+  cairo_set_line_join(cr.get(), cairo_join(stroke.join));
+  if (!stroke.dash.empty()) {
+    cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()),
+                   dash_offset);
+  }
+  set_paint(cr.get(), paint);
+  cairo_stroke(cr.get());
+}
+
+// Runs `draw` on every strip of the canvas that geometry with device box `box` can reach from
+// `margin` pixels away, directly or through the mask.
+template <class Draw>
+void draw_on_strips(Canvas& canvas, const BoundsF& box, double margin, const CoverageMask* mask,
+                    Draw&& draw) {
+  for (const Strip& strip : canvas.strips()) {
+    if (!reaches(box, margin, strip.area)) continue;
+    const auto on_strip = [&](cairo_surface_t* surface) { draw(surface, strip); };
+    if (mask) {
+      draw_through_mask(canvas, strip, touched_pixels(canvas, strip, box, margin), *mask,
+                        on_strip);
+    } else {
+      on_strip(strip.surface.get());
+    }
+  }
+}
+
+}  // namespace
+
 void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillRule rule,
                const Affine& transform, const CoverageMask* mask) {
   const auto m = device_matrix(transform);
   if (!m) return;
-  const DeviceWindow area = canvas.place().area();
   const BoundsF box = device_box(path.bounds, *m);
-  if (!reaches(box, 1, area)) return;
+  if (!reaches(box, 1, canvas.place().area())) return;
   std::optional<RasterPath> cut;
   const RasterPath* drawn = &path;
   if (!within(box, 1, canvas.geometry_window())) {
@@ -311,97 +437,52 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
     if (!cut) return;
     drawn = &*cut;
   }
-  ContextPtr cr = context_for(canvas.surface());
-  cairo_set_matrix(cr.get(), &*m);
-  append_path(cr.get(), *drawn);
-  cairo_set_fill_rule(cr.get(), cairo_rule(rule));
-  set_paint(cr.get(), paint);
-  if (!mask) {
-    cairo_fill(cr.get());
-    return;
-  }
-  // The path's coverage as a clip, then the colour painted through the mask.
-  cairo_clip(cr.get());
-  cairo_identity_matrix(cr.get());
-  paint_through_mask(cr.get(), *mask);
+  draw_on_strips(canvas, box, 1, mask, [&](cairo_surface_t* surface, const Strip& strip) {
+    fill_strip(strip, surface, *drawn, box, paint, rule, *m);
+  });
 }
-
-namespace {
-
-void stroke_once(Canvas& canvas, const RasterPath& path, const Paint& paint,
-                 const RasterStroke& stroke, const cairo_matrix_t& m, double dash_offset,
-                 const BoundsF& box, double reach, const CoverageMask* mask) {
-  ContextPtr cr = context_for(canvas.surface());
-  const auto draw = [&] {
-    cairo_set_matrix(cr.get(), &m);
-    append_path(cr.get(), path);
-    cairo_set_line_width(cr.get(), stroke.width);
-    cairo_set_miter_limit(cr.get(), stroke.miter_limit);
-    cairo_set_line_cap(cr.get(), cairo_cap(stroke.cap));
-    cairo_set_line_join(cr.get(), cairo_join(stroke.join));
-    if (!stroke.dash.empty()) {
-      cairo_set_dash(cr.get(), stroke.dash.data(), static_cast<int>(stroke.dash.size()),
-                     dash_offset);
-    }
-    set_paint(cr.get(), paint);
-    cairo_stroke(cr.get());
-  };
-  if (!mask) {
-    draw();
-    return;
-  }
-  // A stroke has no clip form in cairo: draw it into a group the size of its reach, then paint
-  // the group through the mask.
-  clip_to_box(cr.get(), box, reach, canvas.place().area());
-  cairo_push_group(cr.get());
-  draw();
-  cairo_identity_matrix(cr.get());
-  cairo_pop_group_to_source(cr.get());
-  paint_through_mask(cr.get(), *mask);
-}
-
-}  // namespace
 
 void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
                  const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask) {
   if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
   const auto m = device_matrix(transform);
   if (!m) return;
-  const DeviceWindow area = canvas.place().area();
   const BoundsF box = device_box(path.bounds, *m);
   const double reach = stroke_reach_factor(stroke) * stroke.width * largest_stretch(*m) + 1;
-  if (!reaches(box, reach, area)) return;
+  if (!reaches(box, reach, canvas.place().area())) return;
   if (within(box, reach, canvas.geometry_window())) {
-    // A long line crossing many bands: each band strokes only the segments that reach it.
-    std::optional<RasterPath> near;
-    if (stroke.dash.empty()) {
-      near = stroke_segments_reaching(path, *m, area, reach);
-    }
-    stroke_once(canvas, near ? *near : path, paint, stroke, *m, 0, box, reach, mask);
+    draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip& strip) {
+      // A long line crossing many strips: each strip strokes only the segments that reach it.
+      std::optional<RasterPath> near;
+      if (stroke.dash.empty()) near = stroke_segments_reaching(path, *m, strip.area, reach);
+      stroke_on(surface, near ? *near : path, paint, stroke, *m, 0);
+    });
     return;
   }
   std::vector<StrokePiece> pieces = clip_stroke_to_window(path, *m, canvas.geometry_window());
   if (stroke.dash.empty()) {
     // One stroke for all pieces, so that where they overlap the colour is laid down once.
-    RasterPath joined{{}, box};
+    StrokePiece joined{{{}, box}, 0};
     for (const StrokePiece& piece : pieces)
-      joined.data.insert(joined.data.end(), piece.path.data.begin(), piece.path.data.end());
-    if (!joined.data.empty()) stroke_once(canvas, joined, paint, stroke, *m, 0, box, reach, mask);
-    return;
+      joined.path.data.insert(joined.path.data.end(), piece.path.data.begin(),
+                              piece.path.data.end());
+    pieces.clear();
+    if (!joined.path.data.empty()) pieces.push_back(std::move(joined));
   }
+  if (pieces.empty()) return;
   // Each piece keeps the dash phase it has in the whole path.
-  for (const StrokePiece& piece : pieces) {
-    stroke_once(canvas, piece.path, paint, stroke, *m, piece.dash_offset, box, reach, mask);
-  }
+  draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip&) {
+    for (const StrokePiece& piece : pieces)
+      stroke_on(surface, piece.path, paint, stroke, *m, piece.dash_offset);
+  });
 }
 
 bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule,
                    const Affine& transform) {
   const auto m = device_matrix(transform);
   if (!m) return false;
-  const DeviceWindow area = mask.place().area();
   const BoundsF box = device_box(path.bounds, *m);
-  if (!reaches(box, 1, area)) return false;
+  if (!reaches(box, 1, mask.place().area())) return false;
   std::optional<RasterPath> cut;
   const RasterPath* drawn = &path;
   if (!within(box, 1, mask.geometry_window())) {
@@ -409,12 +490,10 @@ bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule,
     if (!cut) return false;
     drawn = &*cut;
   }
-  ContextPtr cr = context_for(mask.surface());
-  cairo_set_matrix(cr.get(), &*m);
-  append_path(cr.get(), *drawn);
-  cairo_set_fill_rule(cr.get(), cairo_rule(rule));
-  cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
-  cairo_fill(cr.get());
+  for (const Strip& strip : mask.strips()) {
+    if (reaches(box, 1, strip.area))
+      fill_strip(strip, strip.surface.get(), *drawn, box, {0, 0, 0, 1}, rule, *m);
+  }
   return true;
 }
 

@@ -5,8 +5,14 @@
 //
 // Every transform handed to these operations maps scene points to device pixels of the whole
 // raster being rendered. A canvas knows which device pixel its own pixel (0, 0) is, and cairo's
-// device offset moves the drawing there by whole pixels; a band or tile therefore gets exactly
-// the pixels the same region of one large surface would get.
+// device offset moves the drawing there by whole pixels.
+//
+// cairo's coverage of a row depends on where its surface starts: a polygon cut at a surface's top
+// edge is scan-converted differently in the rows below the cut (by a level or two; a
+// near-degenerate sliver can get a whole black pixel). So that a raster never depends on how it is
+// split into bands, every canvas hands its rows to cairo in strips on one grid of the whole
+// raster, the rows [k × strip rows, (k + 1) × strip rows): a band is one strip, and a render
+// drawn as one band is drawn strip by strip with exactly the cuts the bands would have.
 //
 // Transforms are rounded to 32-bit floats before use. One that is not finite or not invertible
 // draws nothing (a cairo context given such a matrix would drop everything drawn after it).
@@ -36,19 +42,29 @@ struct SurfaceDeleter {
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // Where a drawing surface lies in the raster being rendered: its size, the device pixel of its
-// pixel (0, 0), and the window that geometry is cut to before it reaches cairo.
+// pixel (0, 0), the window that geometry is cut to before it reaches cairo, and the height of the
+// raster's strips.
 struct SurfacePlace {
   int width = 0;
   int height = 0;
   std::int64_t origin_x = 0;
   std::int64_t origin_y = 0;
   DeviceWindow window{};
+  int strip_rows = 1;
 
   // The pixels the surface covers, in whole-raster device coordinates.
   DeviceWindow area() const;
 };
 
-// A cairo surface over pixels placed in the raster: what canvases and masks share.
+// The rows of a surface that cairo draws as one: a cairo surface over them and their place.
+struct Strip {
+  SurfacePtr surface;
+  int first_row = 0;  // in the surface's own rows
+  int rows = 0;
+  DeviceWindow area{};  // whole-raster device coordinates
+};
+
+// Pixels placed in the raster, with a cairo surface per strip: what canvases and masks share.
 class PlacedSurface {
  public:
   int width() const { return place_.width; }
@@ -58,28 +74,30 @@ class PlacedSurface {
   const SurfacePlace& place() const { return place_; }
   // Geometry that stays inside this window reaches cairo as it is; the rest is cut to it.
   const DeviceWindow& geometry_window() const { return place_.window; }
-  cairo_surface_t* surface() const { return surface_.get(); }
+  const std::vector<Strip>& strips() const { return strips_; }
 
   // Direct pixel access, between cairo operations: call begin_direct() first (it flushes cairo)
   // and end_direct() after writing (it tells cairo the pixels changed).
-  void begin_direct() const { cairo_surface_flush(surface_.get()); }
-  void end_direct() const { cairo_surface_mark_dirty(surface_.get()); }
+  void begin_direct() const;
+  void end_direct() const;
 
  protected:
   explicit PlacedSurface(const SurfacePlace& place) : place_(place) {}
-  // Puts the cairo surface over the derived class's pixels, once they exist.
+  // Puts the cairo surfaces over the derived class's pixels, once they exist.
   void attach(unsigned char* data, cairo_format_t format, std::size_t stride_bytes);
 
   SurfacePlace place_;
-  SurfacePtr surface_;
+  std::vector<Strip> strips_;
 };
 
 // Premultiplied ARGB32 pixels in cairo's native word order, at most kMaxCanvasSide per side.
 class Canvas : public PlacedSurface {
  public:
-  // A view of pixels owned by the caller, a part of a raster of the given size; stride in words.
+  // A view of pixels owned by the caller, a part of a raster of the given size whose strips are
+  // `strip_rows` high; stride in words.
   static Canvas view(std::uint32_t* pixels, int width, int height, std::size_t stride,
-                     std::int64_t origin_x, std::int64_t origin_y, PixelSize raster);
+                     std::int64_t origin_x, std::int64_t origin_y, PixelSize raster,
+                     int strip_rows);
   // Owned, zeroed (transparent) pixels, rows packed: a raster of its own.
   static Canvas zeroed(int width, int height);
   // Owned, zeroed pixels with the size and place of another canvas (an opacity layer).
@@ -128,6 +146,9 @@ BoundsF device_box(const BoundsF& box, const cairo_matrix_t& matrix);
 // The largest factor by which the matrix's linear part stretches a length (its spectral norm).
 double largest_stretch(const cairo_matrix_t& matrix);
 
+// With a mask, fill and stroke draw exactly as without one and then scale what they changed by
+// the mask: each pixel ends at before + (after − before) × mask / 255, the drawing's coverage
+// multiplied by the mask. Where the mask is 255 the pixels are those drawn without a mask.
 void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillRule rule,
                const Affine& transform, const CoverageMask* mask);
 void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,

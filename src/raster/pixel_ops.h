@@ -42,6 +42,18 @@ inline void blend_over(std::uint32_t& dst, std::uint32_t src, std::uint32_t cove
   dst = make_word(r, g, b, a);
 }
 
+// The pixel moved from `before` towards `after` by m / 255, each channel
+// (after × m + before × (255 − m) + 127) / 255: a drawing that turned `before` into `after`,
+// seen through a coverage of m.
+constexpr std::uint32_t lerp_words(std::uint32_t before, std::uint32_t after, std::uint32_t m) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t b = before >> shift & 0xFF, a = after >> shift & 0xFF;
+    out |= (a * m + b * (255 - m) + 127) / 255 << shift;
+  }
+  return out;
+}
+
 // Premultiplies a straight-alpha pixel: each colour channel becomes (c × a + 127) / 255.
 constexpr std::uint32_t premultiplied_word(std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                            std::uint8_t a) {

@@ -159,31 +159,42 @@ std::string unallocatable_message(std::uint32_t width, std::uint32_t height) {
          " px raster";
 }
 
+// Rows of the tiles of a band: as many as a canvas and cairo's int row addressing allow, and a
+// multiple of the strip height (or, for rows too wide for a whole strip, a divisor of it), so that
+// tiles never cut a strip differently in a band and in a render drawn as one band.
+std::size_t tile_rows_for(std::size_t row_bytes, std::size_t strip_rows) {
+  const std::size_t limit =
+      std::clamp<std::size_t>(std::numeric_limits<int>::max() / row_bytes, 1, kMaxCanvasSide);
+  if (limit >= strip_rows) return limit / strip_rows * strip_rows;
+  std::size_t rows = limit;
+  while (strip_rows % rows != 0) --rows;
+  return rows;
+}
+
 // Draws one band: background, then every root node, then the conversion to RGBA bytes. A band
 // larger than a canvas is drawn in place in tiles, each a canvas at its own device origin. cairo
 // addresses rows with int arithmetic, so a tile also keeps rows × row bytes within an int.
 //
-// Tiles stacked vertically give exactly the pixels of one surface (as bands do). At a vertical
-// seam, in rasters wider than a canvas, cairo's cut of the geometry at the surface edge can move
-// the anti-aliased coverage of a few pixels of the rows it crosses by a few levels.
-void render_band(std::span<std::uint8_t> band, std::size_t band_index, std::uint32_t width,
-                 std::uint32_t raster_height, std::uint32_t rows_per_band, const Affine& base,
+// Tiles stacked vertically meet where strips meet, so they draw exactly what bands draw. At a
+// vertical seam, in rasters wider than a canvas, cairo's cut of the geometry at the surface edge
+// can move the anti-aliased coverage of a few pixels of the rows it crosses by a few levels.
+void render_band(std::span<std::uint8_t> band, std::int64_t first_row, std::uint32_t width,
+                 std::uint32_t raster_height, std::uint32_t strip_rows, const Affine& base,
                  const std::vector<SceneNode>& root, bool transparent,
                  const SharedRasterCaches* caches) {
   const std::size_t row_bytes = std::size_t{width} * 4;
   const std::size_t rows = band.size() / row_bytes;
-  const std::int64_t first_row = static_cast<std::int64_t>(band_index) * rows_per_band;
   // Both backgrounds (opaque white, transparent black) are one byte value repeated.
   std::memset(band.data(), transparent ? 0 : 255, band.size());
   auto* words = reinterpret_cast<std::uint32_t*>(band.data());
-  const std::size_t tile_rows =
-      std::clamp<std::size_t>(std::numeric_limits<int>::max() / row_bytes, 1, kMaxCanvasSide);
+  const std::size_t tile_rows = tile_rows_for(row_bytes, strip_rows);
   for (std::size_t y = 0; y < rows; y += tile_rows) {
     for (std::size_t x = 0; x < width; x += kMaxCanvasSide) {
       Canvas canvas = Canvas::view(
           words + y * width + x, static_cast<int>(std::min<std::size_t>(kMaxCanvasSide, width - x)),
           static_cast<int>(std::min(tile_rows, rows - y)), width, static_cast<std::int64_t>(x),
-          first_row + static_cast<std::int64_t>(y), {width, raster_height});
+          first_row + static_cast<std::int64_t>(y), {width, raster_height},
+          static_cast<int>(strip_rows));
       draw_nodes_raster(canvas, root, base, nullptr, caches);
     }
   }
@@ -204,13 +215,19 @@ void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& tr
   walk_scene(nodes, preparation);
 }
 
+std::uint32_t strip_rows_for(std::uint32_t height) {
+  // ceil(height / bands) keeps every band at most 32 rows and the bands balanced.
+  const std::uint32_t bands =
+      std::max<std::uint32_t>(1, (height + kMaxBandRows - 1) / kMaxBandRows);
+  return std::max<std::uint32_t>(1, (height + bands - 1) / bands);
+}
+
 BandPlan plan_bands(std::uint32_t width, std::uint32_t height, std::uint64_t cost) {
   const std::uint32_t candidate = (height + kMaxBandRows - 1) / kMaxBandRows;
   const double pixels = static_cast<double>(width) * height;
   if (pixels < kBandPixelThreshold || cost < kBandCostThreshold || candidate <= 1)
     return {1, height};
-  // ceil(height / bands) keeps every band at most 32 rows and the bands balanced.
-  return {candidate, (height + candidate - 1) / candidate};
+  return {candidate, strip_rows_for(height)};
 }
 
 void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double scale,
@@ -222,10 +239,15 @@ void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double
     prepare_shared_caches(root, base, *caches);
   }
   const SharedRasterCaches* shared = caches ? &*caches : nullptr;
+  // One band is drawn in the strips the bands would have been.
+  const std::uint32_t strip_rows =
+      plan.bands > 1 ? plan.rows_per_band : strip_rows_for(raster.height);
   const std::size_t band_bytes = std::size_t{plan.rows_per_band} * raster.width * 4;
   pool::for_each_chunk(raster.pixels(), band_bytes,
                        [&](std::size_t index, std::span<std::uint8_t> band) {
-                         render_band(band, index, raster.width, raster.height, plan.rows_per_band,
+                         const auto first_row =
+                             static_cast<std::int64_t>(index) * plan.rows_per_band;
+                         render_band(band, first_row, raster.width, raster.height, strip_rows,
                                      base, root, transparent, shared);
                        });
 }

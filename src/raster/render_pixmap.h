@@ -51,6 +51,10 @@ std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Af
 void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& transform,
                            SharedRasterCaches& caches);
 
+// The height of the row strips of a raster: the rows of its bands when it is banded. Every render
+// hands its rows to the rasteriser in these strips, banded or not (see canvas.h).
+std::uint32_t strip_rows_for(std::uint32_t height);
+
 // How a render is split: one band, or bands of `rows_per_band` rows (the last may be shorter).
 struct BandPlan {
   std::uint32_t bands = 1;

@@ -269,6 +269,21 @@ void for_each_segment(const std::vector<cairo_path_data_t>& data, std::size_t be
   }
 }
 
+// Contours are data[begin, end), each starting with a move: the end of the one at `begin`.
+std::size_t contour_end(const std::vector<cairo_path_data_t>& data, std::size_t begin) {
+  std::size_t i = begin + data[begin].header.length;
+  while (i < data.size() && data[i].header.type != CAIRO_PATH_MOVE_TO) i += data[i].header.length;
+  return i;
+}
+
+// Whether a contour ends with a close. Only headers may be read as verbs: data[end - 1] is a
+// point unless the last verb is a close (the one verb without points).
+bool ends_closed(const std::vector<cairo_path_data_t>& data, std::size_t begin, std::size_t end) {
+  std::size_t last = begin;
+  for (std::size_t i = begin; i < end; i += data[i].header.length) last = i;
+  return data[last].header.type == CAIRO_PATH_CLOSE_PATH;
+}
+
 }  // namespace
 
 std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const cairo_matrix_t& m,
@@ -280,17 +295,11 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
     if (!element) return test.reaches(x0, y0, nullptr, 0, x1, y1);
     return test.reaches(x0, y0, element + 1, element->header.length - 1);
   };
-  // Contours are data[begin, end), each starting with a move.
-  const auto contour_end = [&](std::size_t begin) {
-    std::size_t i = begin + data[begin].header.length;
-    while (i < data.size() && data[i].header.type != CAIRO_PATH_MOVE_TO) i += data[i].header.length;
-    return i;
-  };
 
   // Most calls find every segment near the area: that costs no copy.
   bool all_reach = true;
   for (std::size_t begin = 0; begin < data.size() && all_reach;) {
-    const std::size_t end = contour_end(begin);
+    const std::size_t end = contour_end(data, begin);
     for_each_segment(
         data, begin, end,
         [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
@@ -327,9 +336,9 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
   };
   std::vector<Segment> closed_segments;
   for (std::size_t begin = 0; begin < data.size();) {
-    const std::size_t end = contour_end(begin);
+    const std::size_t end = contour_end(data, begin);
     run_open = false;
-    if (data[end - 1].header.type != CAIRO_PATH_CLOSE_PATH) {
+    if (!ends_closed(data, begin, end)) {
       for_each_segment(
           data, begin, end,
           [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
@@ -358,6 +367,73 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
     }
     begin = end;
   }
+  return out;
+}
+
+std::optional<RasterPath> fill_segments_reaching(const RasterPath& path, const cairo_matrix_t& m,
+                                                 double top, double bottom) {
+  const auto& data = path.data;
+  const double low = top - 1, high = bottom + 1;
+  const auto device_y = [&](double x, double y) { return m.yx * x + m.yy * y + m.y0; };
+  // Whether a segment from (x0, y0) through the `count` points reaches the rows.
+  const auto segment_reaches = [&](double x0, double y0, const cairo_path_data_t* points,
+                                   int count) {
+    double y_min = device_y(x0, y0), y_max = y_min;
+    for (int k = 0; k < count; ++k) {
+      const double y = device_y(points[k].point.x, points[k].point.y);
+      y_min = std::min(y_min, y);
+      y_max = std::max(y_max, y);
+    }
+    return y_max >= low && y_min <= high;
+  };
+
+  RasterPath out{{}, path.bounds};
+  out.data.reserve(data.size());
+  bool culled = false;
+  for (std::size_t begin = 0; begin < data.size();) {
+    const std::size_t end = contour_end(data, begin);
+    out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(begin),
+                    data.begin() + static_cast<std::ptrdiff_t>(begin + 2));
+    // A run of segments outside the rows: consecutive ones share their end points, so all lie on
+    // one side, and so does the line that replaces them.
+    bool in_run = false, run_closes = false;
+    double run_x = 0, run_y = 0;
+    for_each_segment(
+        data, begin, end,
+        [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
+          cairo_path_data_t close_end;
+          close_end.point.x = x1;
+          close_end.point.y = y1;
+          const bool reaches =
+              element ? segment_reaches(x0, y0, element + 1, element->header.length - 1)
+                      : segment_reaches(x0, y0, &close_end, 1);
+          if (!reaches) {
+            culled = in_run = true;
+            run_closes = element == nullptr;
+            run_x = x1;
+            run_y = y1;
+            return;
+          }
+          if (in_run) {
+            append_header(out.data, CAIRO_PATH_LINE_TO, 2);
+            append_point(out.data, run_x, run_y);
+            in_run = false;
+          }
+          if (element) {
+            out.data.insert(out.data.end(), element, element + element->header.length);
+          } else {
+            append_header(out.data, CAIRO_PATH_CLOSE_PATH, 1);
+          }
+        });
+    if (in_run && run_closes) {
+      append_header(out.data, CAIRO_PATH_CLOSE_PATH, 1);
+    } else if (in_run) {
+      append_header(out.data, CAIRO_PATH_LINE_TO, 2);
+      append_point(out.data, run_x, run_y);
+    }
+    begin = end;
+  }
+  if (!culled) return std::nullopt;
   return out;
 }
 

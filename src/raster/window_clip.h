@@ -26,6 +26,15 @@ struct DeviceWindow {
 std::optional<RasterPath> clip_fill_to_window(const RasterPath& path, const cairo_matrix_t& matrix,
                                               const DeviceWindow& window);
 
+// For filling the device rows [top, bottom): the path with every run of consecutive segments
+// that lie wholly above or wholly below those rows (by more than a pixel) replaced by one line from
+// the run's start to its end, which lies on the same side. cairo drops every edge outside the
+// rows it draws, so it sees the same edges inside them and draws the same pixels. None when every
+// segment reaches the rows. Closes stay where they were.
+std::optional<RasterPath> fill_segments_reaching(const RasterPath& path,
+                                                 const cairo_matrix_t& matrix, double top,
+                                                 double bottom);
+
 // The parts of a stroked path inside the window, each an open run of segments, with the user-
 // space distance from its contour's start (where a dash pattern starts) to the run's start.
 struct StrokePiece {

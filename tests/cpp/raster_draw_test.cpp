@@ -91,6 +91,28 @@ TEST(RasterStrokeCulling, KeepsRunsOfTheSegmentsNearTheArea) {
   EXPECT_EQ(cull({E::move_to({0, 37.5}), E::line_to({100, 37.5}), E::close()}), "");
 }
 
+TEST(RasterFillCulling, ReplacesRunsOutsideTheRowsByOneLine) {
+  using E = PathElement;
+  const cairo_matrix_t identity{1, 0, 0, 1, 0, 0};
+  const auto cull = [&](const Path& path) {
+    const auto converted = raster_path_from_elements(path);
+    return describe(fill_segments_reaching(*converted, identity, 40, 60));
+  };
+  // A zigzag down through the rows 40-60 and back up: the runs above and below become one line
+  // each, the segments crossing the rows stay, and the close (from far above) keeps its place.
+  EXPECT_EQ(cull({E::move_to({0, 0}), E::line_to({10, 5}), E::line_to({0, 10}),
+                  E::line_to({10, 50}), E::line_to({0, 90}), E::line_to({10, 95}),
+                  E::line_to({0, 100}), E::line_to({20, 50}), E::line_to({20, 0}),
+                  E::line_to({30, 5}), E::close()}),
+            "M0,0 L0,10 L10,50 L0,90 L0,100 L20,50 L20,0 Z");
+  // A curve that dips into the rows is kept whole; a contour wholly outside keeps only a line.
+  EXPECT_EQ(cull({E::move_to({0, 0}), E::curve_to({10, 80}, {20, 80}, {30, 0}), E::close(),
+                  E::move_to({0, 70}), E::line_to({5, 80}), E::line_to({9, 75})}),
+            "M0,0 C10,80 20,80 30,0 Z M0,70 L9,75");
+  // Within a pixel of the rows: nothing to leave out.
+  EXPECT_EQ(cull({E::move_to({0, 39.5}), E::line_to({100, 30}), E::line_to({50, 61})}), "none");
+}
+
 TEST(RasterStrokeConversion, DashArraysThatCannotBeDrawnGiveSolidStrokes) {
   const float inf = std::numeric_limits<float>::infinity(),
               nan = std::numeric_limits<float>::quiet_NaN();
@@ -213,6 +235,41 @@ TEST(RasterDraw, NestedClipsMultiplyAndUnusableClipsDoNotClip) {
   // A clip entirely outside the raster hides everything.
   EXPECT_TRUE(all_white(render_one_band(
       {group({ink}, {}, ClipPath{rect_path(50, 0, 10, 10), FillRule::NonZero})}, 30, 20)));
+}
+
+// A clip only multiplies coverage: under a clip whose edges lie on pixel boundaries, every pixel
+// inside it is the pixel drawn without the clip, and every pixel outside is background. Shapes
+// made only of horizontal and vertical lines (a stepped polygon, the capitals E, H, F, L, T) once
+// lost coverage in the rows of their inner horizontal edges.
+TEST(RasterDraw, PixelsInsideAClipAreThoseDrawnWithoutIt) {
+  using E = PathElement;
+  const SharedBytes font = font_file("LiberationSans-Regular.ttf");
+  const std::vector<SceneNode> content = {
+      filled({E::move_to({12.3, 4.5}), E::line_to({40.5, 4.5}), E::line_to({40.5, 30.4}),
+              E::line_to({70.2, 30.4}), E::line_to({70.2, 52.7}), E::line_to({12.3, 52.7}),
+              E::close()},
+             {0, 0, 0, 255}),
+      text_node({shaped_run(font, "EHFLT IEEE", 17.5f)}, 3.4, 75.6, {30, 30, 160, 230}),
+      stroked({E::move_to({5, 85}), E::line_to({60, 20.5}), E::line_to({115, 85})},
+              stroke_spec({200, 30, 30, 200}, 3.5, LineCap::Square, LineJoin::Miter,
+                          std::vector<float>{9, 3})),
+      filled(circle_path(95, 30, 22.5), {40, 160, 40, 120}, FillRule::EvenOdd),
+  };
+  const ClipPath clip{rect_path(10, 7, 100, 76), FillRule::NonZero};
+  for (const std::uint32_t rows : {0u, 16u}) {
+    const RgbaRaster plain = render_with_bands(content, 120, 90, 1, rows);
+    const RgbaRaster clipped = render_with_bands({group(content, {}, clip)}, 120, 90, 1, rows);
+    std::size_t inside_ink = 0;
+    for (std::uint32_t y = 0; y < 90; ++y) {
+      for (std::uint32_t x = 0; x < 120; ++x) {
+        const bool inside = x >= 10 && x < 110 && y >= 7 && y < 83;
+        const Px expected = inside ? pixel(plain, x, y) : kWhite;
+        ASSERT_EQ(pixel(clipped, x, y), expected) << x << ", " << y << ", bands of " << rows;
+        inside_ink += inside && !(expected == kWhite);
+      }
+    }
+    EXPECT_GT(inside_ink, 1500u);
+  }
 }
 
 TEST(RasterDraw, GlyphOffsetsMoveGlyphsDown) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <sstream>
+#include <string>
 
 #include "raster/render_pixmap.h"
 #include "raster_test_support.h"
@@ -236,6 +240,93 @@ TEST(RasterBands, BandedRenderEqualsOneBand) {
   for (std::size_t i = 0; i < whole.size(); i += 4)
     background += whole.bytes[i] == 240 && whole.bytes[i + 2] == 250;
   EXPECT_LT(background, whole.size() / 4 * 3 / 4);
+}
+
+// The first pixel at which two equally sized rasters differ, as "(x, y)", or "none".
+std::string first_difference(const RgbaRaster& a, const RgbaRaster& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.bytes[i] != b.bytes[i]) {
+      std::ostringstream out;
+      out << '(' << i / 4 % a.width << ", " << i / 4 / a.width << ')';
+      return out.str();
+    }
+  }
+  return "none";
+}
+
+// Slivers (three points all but on one line), thin rotated bars, hairline polylines and tiny
+// circles at random places, many of them crossing the rows where bands meet. cairo scan-converts
+// the rows just below the top of its surface differently when a polygon starts above it, and a
+// sliver there can even come out as a whole black pixel; so a band drawn with cuts that the
+// one-band render does not have shows up here.
+std::vector<SceneNode> thin_shapes(std::uint32_t seed, double width, double height) {
+  using E = PathElement;
+  std::mt19937 rng(seed);
+  const auto uniform = [&](double low, double high) {
+    return low + (high - low) * (static_cast<double>(rng()) / 4294967296.0);
+  };
+  std::vector<SceneNode> nodes;
+  for (int i = 0; i < 120; ++i) {
+    const double x = uniform(0, width), y = uniform(0, height);
+    const double angle = uniform(0, 2 * M_PI), length = uniform(3, 60);
+    const double dx = std::cos(angle), dy = std::sin(angle);
+    const double t = uniform(0.1, 0.9), off = uniform(-0.02, 0.02);
+    nodes.push_back(filled({E::move_to({x, y}), E::line_to({x + dx * length, y + dy * length}),
+                            E::line_to({x + dx * length * t - dy * off,
+                                        y + dy * length * t + dx * off}),
+                            E::close()},
+                           {0, 0, 0, 255}, i % 3 == 0 ? FillRule::EvenOdd : FillRule::NonZero));
+    const double wall = uniform(0.02, 0.4);
+    nodes.push_back(filled({E::move_to({x, y}), E::line_to({x + dx * length, y + dy * length}),
+                            E::line_to({x + dx * length - dy * wall, y + dy * length + dx * wall}),
+                            E::line_to({x - dy * wall, y + dx * wall}), E::close()},
+                           {200, 30, 30, 160}));
+    Path hairline = {E::move_to({uniform(0, width), uniform(0, height)})};
+    for (int k = 0; k < 3; ++k)
+      hairline.push_back(E::line_to({uniform(0, width), uniform(0, height)}));
+    nodes.push_back(stroked(hairline, stroke_spec({20, 20, 180, 255}, uniform(0.05, 0.8))));
+    nodes.push_back(filled(circle_path(uniform(0, width), uniform(0, height), uniform(0.1, 0.6)),
+                           {0, 120, 0, 255}));
+  }
+  return nodes;
+}
+
+TEST(RasterBands, ThinShapesDrawTheSameInBandsAndInOneBand) {
+  // 640 x 480 pixels: 460.8 x 345.6 points at 100 dpi.
+  const double scale = 100.0 / 72, width = 460.8, height = 345.6;
+  const PixelSize size = raster_device_size(width, height, scale);
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    const std::vector<SceneNode> scene = thin_shapes(seed, width, height);
+    const RgbaRaster whole = render_one_band(scene, size.width, size.height, scale);
+    const RgbaRaster banded =
+        render_with_bands(scene, size.width, size.height, scale, strip_rows_for(size.height));
+    EXPECT_EQ(first_difference(whole, banded), "none") << "seed " << seed;
+  }
+
+  // A sliver whose tip lies just below the top of band 6 (row 192): cairo gives it a whole black
+  // pixel there when its surface starts at that row. An invisible zigzag of many points makes the
+  // scene expensive enough for render_pixmap to band it.
+  using E = PathElement;
+  std::vector<SceneNode> scene = {filled(
+      {E::move_to({188.98919276309715, 139.2677483524239}),
+       E::line_to({193.763517962111, 119.3427376044631}),
+       E::line_to({191.9725222560093, 126.69089792604947}), E::close()},
+      {0, 0, 0, 255})};
+  const RgbaRaster alone = render_one_band(scene, size.width, size.height, scale);
+  Path zigzag;
+  for (int i = 0; i < 6000; ++i) {
+    const Point p{width * (i % 2), height * i / 6000};
+    zigzag.push_back(i == 0 ? E::move_to(p) : E::line_to(p));
+  }
+  zigzag.push_back(E::close());
+  scene.push_back(filled(zigzag, {0, 0, 0, 0}));
+  ASSERT_GT(plan_bands(size.width, size.height,
+                       estimate_render_cost(scene, {scale, 0, 0, scale, 0, 0}))
+                .bands,
+            1u);
+  const auto banded = render_pixmap(scene, width, height, false, scale);
+  ASSERT_TRUE(banded);
+  EXPECT_EQ(first_difference(alone, *banded), "none");
 }
 
 TEST(RasterBands, RenderPixmapBandsLargeScenesTransparently) {

@@ -214,3 +214,134 @@ def test_text_ink_lies_in_its_line_box():
     # The capitals reach most of the way up, and the baseline is where it was asked for.
     assert rows.min() <= y - 0.6 * size
     assert ink[int(y) - 2].any() and not ink[int(y) + 1:int(y) + 3, :150].any()
+
+
+# Clips and bands: a 460.8 x 345.6 pt scene is 320 x 240 px at 50 dpi (one band) and 640 x 480 px
+# at 100 dpi, which the invisible zigzag below makes expensive enough to be drawn in row bands.
+PAGE_W, PAGE_H = 460.8, 345.6
+BLACK = (0, 0, 0, 255)
+
+
+def add_invisible_zigzag(scene):
+    scene.add_path([(PAGE_W * (i % 2), PAGE_H * i / 6000) for i in range(6000)], fill_color=(0, 0, 0, 0),
+                   close=True)
+
+
+def stepped_polygon(scene):
+    scene.add_path([(40, 40), (120, 40), (120, 120.3), (250, 120.3), (250, 200), (40, 200)],
+                   fill_color=BLACK, close=True)
+
+
+def glyph_run(scene):
+    # Capitals made only of horizontal and vertical strokes, and some that are not.
+    scene.add_text(20, 80, "EHFLT IEEE Hamburgefonts", 30, BLACK)
+    scene.add_text(30.3, 180.6, "FILE HELL TEE 0123", 19.5, (30, 60, 200, 200))
+
+
+def even_odd_ring(scene):
+    def circle(cx, cy, r):
+        angles = [k * math.pi / 60 for k in range(120)]
+        return [(cx + r * math.cos(a), cy + r * math.sin(a)) for a in angles]
+    scene.add_path(circle(230, 170, 120) + circle(230, 170, 60), fill_color=(200, 40, 40, 255), close=True,
+                   fill_rule="evenodd")
+
+
+def rotated_group(scene):
+    angle = 0.3
+    scene.begin_group(math.cos(angle), math.sin(angle), -math.sin(angle), math.cos(angle), 150.5, 20.25)
+    stepped_polygon(scene)
+    scene.add_text(10, 240, "HELT", 40, (0, 120, 0, 255))
+    scene.end_group()
+
+
+def strokes(scene):
+    scene.add_path([(20, 300), (200, 30), (260, 310), (440, 40)], stroke_color=(31, 119, 180, 255),
+                   stroke_width=7.0, join="miter")
+    scene.add_path([(30, 60), (430, 60), (430, 290), (30, 290)], stroke_color=(214, 39, 40, 200),
+                   stroke_width=2.5, dash=[12.0, 4.0, 2.0, 4.0], close=True)
+    xs = np.linspace(0, 10, 400)
+    scene.add_line_xform(xs, np.sin(xs), 44.0, 10.0, -80.0, 170.0, (0, 0, 0, 255), stroke_width=1.3)
+
+
+def markers(scene):
+    rng = np.random.default_rng(3)
+    for count, marker in [(10, "s"), (200, "o"), (300, "^")]:
+        xs, ys = rng.random(count), rng.random(count)
+        scene.add_markers_xform(xs, ys, 440.0, 10.0, 320.0, 10.0, marker, 9.0, (255, 127, 14, 180),
+                                edge_color=BLACK, edge_width=0.7)
+    colours = [(i % 256, 255 - i % 256, 90, 255) for i in range(150)]
+    scene.add_markers_xform_colored(rng.random(150), rng.random(150), 440.0, 10.0, 320.0, 10.0, "D", 8.0,
+                                    colours, edge_color=BLACK)
+
+
+def images(scene):
+    grid = np.zeros((23, 37, 4), dtype=np.uint8)
+    grid[..., 0] = np.arange(37)[None, :] * 7
+    grid[..., 1] = np.arange(23)[:, None] * 11
+    grid[..., 3] = 200
+    scene.add_image(grid.tobytes(), 37, 23, 20.3, 30.7, 250.5, 150.2)
+    scene.begin_group(0.8, 0.6, -0.6, 0.8, 300, 100)
+    scene.add_image(grid.tobytes(), 37, 23, 0, 0, 120, 80)
+    scene.end_group()
+
+
+def translucent_group(scene):
+    scene.begin_group(1, 0, 0, 1, 0, 0, opacity=0.5)
+    scene.add_path([(50, 50), (300, 50), (300, 250), (50, 250)], fill_color=(0, 0, 255, 255), close=True)
+    scene.add_path([(150, 100), (400, 100), (400, 300), (150, 300)], fill_color=(0, 160, 0, 255), close=True)
+    scene.end_group()
+
+
+CONTENTS = [stepped_polygon, glyph_run, even_odd_ring, rotated_group, strokes, markers, images,
+            translucent_group]
+FULL_CLIPS = {
+    "raster": [dict(clip=(0, 0, PAGE_W, PAGE_H))],
+    "larger": [dict(clip=(-50, -30, PAGE_W + 100, PAGE_H + 80))],
+    "circle": [dict(clip_circle=(PAGE_W / 2, PAGE_H / 2, PAGE_W))],
+    "nested": [dict(clip=(0, 0, PAGE_W, PAGE_H)), dict(clip_circle=(PAGE_W / 2, PAGE_H / 2, PAGE_W))],
+}
+
+
+def render_page(content, clips, dpi):
+    scene = core.Scene(PAGE_W, PAGE_H)
+    for clip in clips:
+        scene.begin_group(1, 0, 0, 1, 0, 0, **clip)
+    content(scene)
+    for _ in clips:
+        scene.end_group()
+    if dpi >= 100:
+        add_invisible_zigzag(scene)
+    return decode(scene.to_png(dpi))
+
+
+@pytest.mark.parametrize("dpi", [50, 100])  # one band, and bands
+@pytest.mark.parametrize("clip", FULL_CLIPS)
+@pytest.mark.parametrize("content", CONTENTS, ids=lambda f: f.__name__)
+def test_a_clip_covering_the_raster_changes_no_pixel(content, clip, dpi):
+    unclipped = render_page(content, [], dpi)
+    assert (unclipped[..., :3] < 250).any(axis=2).mean() > 0.005, "the content drew something"
+    clipped = render_page(content, FULL_CLIPS[clip], dpi)
+    differing = np.argwhere((clipped != unclipped).any(axis=2))
+    assert len(differing) == 0, f"{len(differing)} pixels differ, first at (row, column) {differing[0]}"
+
+
+def test_clipped_concave_fill_keeps_rows_with_horizontal_edges():
+    scene = core.Scene(40, 40)
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip=(0, 0, 40, 40))
+    scene.add_path([(10, 10), (20, 10), (20, 20), (30, 20), (30, 30), (10, 30)], fill_color=BLACK, close=True)
+    scene.end_group()
+    image = decode(scene.to_png(200))
+    # Row 55 holds the step at y = 20 pt (55.6 px): the stem above it and the foot below it cover
+    # columns 28 to 55 together.
+    assert (image[55, 28:55, :3] == 0).all()
+
+
+def test_a_sliver_draws_the_same_in_bands():
+    triangle = [(188.98919276309715, 139.2677483524239), (193.763517962111, 119.3427376044631),
+                (191.9725222560093, 126.69089792604947)]
+    scene = core.Scene(PAGE_W, PAGE_H)
+    scene.add_path(triangle, fill_color=BLACK, close=True)
+    alone = decode(scene.to_png(100))
+    add_invisible_zigzag(scene)  # now drawn in bands; its tip lies in the first row of band 6
+    banded = decode(scene.to_png(100))
+    assert (banded == alone).all()
