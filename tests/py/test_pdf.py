@@ -491,7 +491,12 @@ def test_demo_writes_both_pdfs(tmp_path):
     text = info(tagged)
     assert "Title:           Exponential growth on a log axis" in text and "Tagged:          yes" in text
     assert "Exponential growth on a log axis" in pdftotext(plain)
-    assert len(fonts(plain)) == 3
+    # The body faces of the labels, plus the math face of the formula; each an embedded subset
+    # that text can be copied from.
+    rows = fonts(plain)
+    assert sorted(row["name"].split("+", 1)[1] for row in rows) == [
+        "LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic", "STIXTwoMath-Regular"]
+    assert all((row["emb"], row["sub"], row["uni"]) == ("yes", "yes", "yes") for row in rows)
     picture = rendered(plain, 50)
     reference = np.asarray(Image.open(tmp_path / "demo.png").convert("RGB").resize(
         (picture.shape[1], picture.shape[0]), Image.BILINEAR)).astype(int)
