@@ -6,8 +6,10 @@
 //
 // Internal faults thrown by an element travel to the thread that started the step.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -51,6 +53,28 @@ void for_each_chunk(std::span<T> data, std::size_t chunk_length, Body&& body) {
     const std::size_t begin = index * chunk_length;
     const std::size_t length = std::min(chunk_length, data.size() - begin);
     body(index, data.subspan(begin, length));
+  });
+}
+
+// Copies `from` into `to` (of the same length). A large copy into fresh memory is bound by the
+// mapping of the destination's pages, which this spreads over the workers. The chunks end at
+// 2 MiB boundaries of the destination, so that no two workers fault on one huge page.
+template <class T>
+void copy_in_parallel(std::span<const T> from, std::span<T> to) {
+  constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+  constexpr std::size_t kChunk = std::max<std::size_t>(kChunkBytes / sizeof(T), 1);
+  if (to.size() <= kChunk) {
+    std::copy(from.begin(), from.begin() + to.size(), to.begin());
+    return;
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(to.data());
+  const std::size_t to_boundary = (kChunkBytes - address % kChunkBytes) % kChunkBytes;
+  const std::size_t lead = std::min(to.size(), (to_boundary + sizeof(T) - 1) / sizeof(T));
+  const std::size_t chunks = 1 + (to.size() - lead + kChunk - 1) / kChunk;
+  for_each_index(chunks, [&](std::size_t index) {
+    const std::size_t begin = index == 0 ? 0 : lead + (index - 1) * kChunk;
+    const std::size_t end = index == 0 ? lead : std::min(to.size(), begin + kChunk);
+    std::copy(from.begin() + begin, from.begin() + end, to.begin() + begin);
   });
 }
 

@@ -85,7 +85,7 @@ PyObject* cube_screen_bbox_body(CubeScreenBboxRequest& request) {
 }
 
 struct Project3dRequest : plot::ProjectionFrame {
-  std::vector<double> xs, ys, zs;
+  F64Array xs, ys, zs;
 };
 
 constexpr auto kProject3dParameters =
@@ -159,8 +159,8 @@ PyObject* solve_layout_body(LayoutRequest& request) {
 // ---- ranges ---------------------------------------------------------------------------------
 
 struct ValuesRequest {
-  std::vector<double> values;
-  std::vector<double> offsets;
+  F64Array values;
+  F64Array offsets;
   bool two_sided = true;
 };
 
@@ -176,7 +176,7 @@ PyObject* positive_range_body(ValuesRequest& request) {
 }
 
 struct PairedRangeRequest {
-  std::vector<double> xs, ys;
+  F64Array xs, ys;
 };
 
 constexpr auto kPairedRangeParameters =
@@ -208,7 +208,7 @@ std::optional<std::pair<double, double>> extract_bounds(PyObject* object, const 
 }
 
 struct HistogramRequest {
-  std::vector<double> values;
+  F64Array values;
   std::uint64_t bins = 0;
   std::optional<std::pair<double, double>> range;
   bool density = false;
@@ -234,7 +234,7 @@ PyObject* histogram_body(HistogramRequest& request) {
 }
 
 struct Hist2dRequest : plot::Hist2dBounds {
-  std::vector<double> xs, ys;
+  F64Array xs, ys;
   std::uint64_t nx = 0, ny = 0;
 };
 
@@ -290,7 +290,7 @@ PyObject* hexbin_cells(const plot::HexbinGrid& grid) {
 }
 
 struct HexbinRequest : plot::HexbinBounds {
-  std::vector<double> xs, ys;
+  F64Array xs, ys;
   std::uint64_t gridsize = 0;
 };
 
@@ -342,9 +342,9 @@ PyObject* chain_tuple(const plot::ContourChain& chain) {
 
 // The grid of the contour functions, and what each does with it.
 struct ContourRequest {
-  std::vector<double> values;
+  F64Array values;
   std::uint64_t w = 0, h = 0;
-  std::vector<double> levels;  // contour_lines: the levels; contourf_image: the band edges
+  F64Array levels;  // contour_lines: the levels; contourf_image: the band edges
   std::vector<std::uint8_t> band_lut;
   std::uint64_t upsample = 0;
 };

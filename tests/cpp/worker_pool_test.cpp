@@ -18,6 +18,23 @@ TEST(WorkerPool, ChunksCoverTheBufferOnceInOrderOfIndex) {
   for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], static_cast<int>(i / 64));
 }
 
+TEST(WorkerPool, ParallelCopiesCopyEverythingAndNothingElse) {
+  // Lengths around the 2 MiB chunks (262144 doubles), into destinations at offsets that put the
+  // chunk boundaries anywhere.
+  std::vector<double> source(3 * 262144 + 1000);
+  std::iota(source.begin(), source.end(), 1.0);
+  for (const std::size_t length : {0ul, 1ul, 262143ul, 262144ul, 262145ul, 3 * 262144ul + 999}) {
+    for (const std::size_t offset : {0ul, 1ul, 4095ul}) {
+      std::vector<double> target(length + offset + 1, -1.0);
+      pool::copy_in_parallel(std::span<const double>(source).first(length),
+                             std::span<double>(target).subspan(offset, length));
+      for (std::size_t i = 0; i < offset; ++i) ASSERT_EQ(target[i], -1.0);
+      for (std::size_t i = 0; i < length; ++i) ASSERT_EQ(target[offset + i], source[i]) << i;
+      ASSERT_EQ(target.back(), -1.0);
+    }
+  }
+}
+
 TEST(WorkerPool, MapKeepsOrderAndNests) {
   auto result = pool::try_map<std::vector<int>>(16, [](std::size_t i) -> Result<std::vector<int>> {
     auto inner = pool::try_map<int>(50, [&](std::size_t j) -> Result<int> {
