@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "common/error.h"
 
@@ -56,6 +58,28 @@ void for_each_chunk(std::span<T> data, std::size_t chunk_length, Body&& body) {
   });
 }
 
+// Runs main() on the calling thread while `helpers` tasks run helper() on the workers, and
+// returns when all are done. Helpers should take their work in small pieces from shared state
+// and stop once main is done, so that a helper the machine does not run in time holds nothing
+// up: main does that work itself instead.
+template <class Helper, class Main>
+void run_alongside(std::size_t helpers, Helper&& helper, Main&& main) {
+  tbb::task_group group;
+  for (std::size_t h = 0; h < helpers; ++h) group.run([&helper] { helper(); });
+  std::exception_ptr failure;
+  try {
+    main();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    group.wait();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 // Copies `from` into `to` (of the same length). A large copy into fresh memory is bound by the
 // mapping of the destination's pages, which this spreads over the workers. The chunks end at
 // 2 MiB boundaries of the destination, so that no two workers fault on one huge page.
@@ -63,7 +87,10 @@ template <class T>
 void copy_in_parallel(std::span<const T> from, std::span<T> to) {
   constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
   constexpr std::size_t kChunk = std::max<std::size_t>(kChunkBytes / sizeof(T), 1);
-  if (to.size() <= kChunk) {
+  // Smaller copies mostly land in memory the allocator hands out again, already mapped, and
+  // run at memory speed on one thread.
+  constexpr std::size_t kPooledBytes = std::size_t{16} << 20;
+  if (to.size() * sizeof(T) < kPooledBytes) {
     std::copy(from.begin(), from.begin() + to.size(), to.begin());
     return;
   }

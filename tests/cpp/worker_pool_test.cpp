@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
@@ -19,17 +20,21 @@ TEST(WorkerPool, ChunksCoverTheBufferOnceInOrderOfIndex) {
 }
 
 TEST(WorkerPool, ParallelCopiesCopyEverythingAndNothingElse) {
-  // Lengths around the 2 MiB chunks (262144 doubles), into destinations at offsets that put the
-  // chunk boundaries anywhere.
-  std::vector<double> source(3 * 262144 + 1000);
+  // Lengths on either side of the smallest copy made on the pool (16 MiB, 2^21 doubles) and of
+  // its 2 MiB chunks (2^18 doubles), into destinations at offsets that put the chunk boundaries
+  // anywhere.
+  constexpr std::size_t kPooled = std::size_t{1} << 21, kChunk = std::size_t{1} << 18;
+  std::vector<double> source(kPooled + 3 * kChunk + 1000);
   std::iota(source.begin(), source.end(), 1.0);
-  for (const std::size_t length : {0ul, 1ul, 262143ul, 262144ul, 262145ul, 3 * 262144ul + 999}) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, kPooled - 1, kPooled,
+                                   kPooled + kChunk + 1, kPooled + 3 * kChunk + 999}) {
     for (const std::size_t offset : {0ul, 1ul, 4095ul}) {
       std::vector<double> target(length + offset + 1, -1.0);
       pool::copy_in_parallel(std::span<const double>(source).first(length),
                              std::span<double>(target).subspan(offset, length));
       for (std::size_t i = 0; i < offset; ++i) ASSERT_EQ(target[i], -1.0);
-      for (std::size_t i = 0; i < length; ++i) ASSERT_EQ(target[offset + i], source[i]) << i;
+      EXPECT_TRUE(std::equal(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(length),
+                             target.begin() + static_cast<std::ptrdiff_t>(offset)));
       ASSERT_EQ(target.back(), -1.0);
     }
   }
