@@ -139,7 +139,7 @@ void map_each(std::span<const double> values, std::span<std::int16_t> entries, d
 EntryMapper::EntryMapper(std::span<const std::uint8_t> lut, std::string_view norm, double vmin,
                          double vmax, std::size_t value_count)
     : mapper_(make_color_mapper(lut, norm, vmin, vmax)),
-      held_(static_cast<std::int16_t>(std::min<std::size_t>(lut.size() / 4, 256))) {
+      held_(static_cast<std::int16_t>(entries_held(lut))) {
   if (mapper_.scale.kind == AxisScale::Kind::Log) {
     if (auto table = LogNormEntries::build(mapper_.tvmin, mapper_.span, value_count)) {
       log_entries_ = std::make_unique<const LogNormEntries>(std::move(*table));

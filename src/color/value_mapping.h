@@ -3,6 +3,7 @@
 // per-value rule of map_value (core/axis_scale.h), evaluated in loops that stay fast for arrays
 // of millions of values.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -37,6 +38,11 @@ class EntryMapper {
   bool holds(std::int16_t entry) const { return entry < held_; }
   bool holds_every_entry() const { return held_ == 256; }
   [[noreturn]] void raise_missing(std::int16_t entry) const;
+
+  // The entries a table holds: whole 4-byte entries, at most 256.
+  static std::size_t entries_held(std::span<const std::uint8_t> lut) {
+    return std::min<std::size_t>(lut.size() / 4, 256);
+  }
 
  private:
   ColorMapper mapper_;

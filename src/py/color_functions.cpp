@@ -1,6 +1,5 @@
 // Colour science, colormap registries and value mapping.
 #include <array>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,12 +11,12 @@
 #include "color/rgba_lut.h"
 #include "color/table_from_stops.h"
 #include "color/value_mapping.h"
-#include "common/worker_pool.h"
 #include "common/quoted_text.h"
+#include "common/worker_pool.h"
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
-#include "py/binding/list_slots.h"
 #include "py/binding/function.h"
+#include "py/binding/list_slots.h"
 #include "py/binding/ref.h"
 #include "py/binding/results.h"
 #include "py/registry.h"
@@ -297,7 +296,7 @@ PyObject* map_few_colours(MapColorsRequest& request) {
 PyObject* map_many_colours(MapColorsRequest& request) {
   ListSlots& slots = request.values;
   ColourTuples tuples(request.lut);
-  const std::size_t held = std::min<std::size_t>(request.lut.size() / 4, 256);
+  const std::size_t held = color::EntryMapper::entries_held(request.lut);
   for (std::size_t slot = 0; slot < ColourTuples::kSlots; ++slot) {
     const bool needable = slot < held || slot == ColourTuples::kTransparent;
     if (needable && !tuples.make(slot)) return nullptr;
