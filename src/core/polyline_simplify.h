@@ -69,15 +69,14 @@ class PolylineThinner {
     const double cross = dx_ * vy - dy_ * vx;
     double p = (vx * vx + vy * vy) - dot * dot / d2_;  // squared distance from the line
     if (!(p >= 0)) p = 0;
-    // Branch-free on the side, which flips unpredictably on noisy data; p >= 0 and both maxima
-    // start at 0, so the other side's max with 0 leaves it unchanged.
+    // Branch-free on the side, which flips unpredictably on noisy data, and on whether its
+    // maximum grew, which does too: the root of an unchanged maximum is the one already held,
+    // and a square root costs less than a mispredicted branch.
     const bool right_side = cross >= 0;
     const double side = right_side ? right_ : left_;
-    if (p > side) {
-      // A side's maximum grew: only then is its square root taken again.
-      (right_side ? right_ : left_) = p;
-      (right_side ? root_right_ : root_left_) = std::sqrt(p);
-    }
+    const double grown = p > side ? p : side;
+    (right_side ? right_ : left_) = grown;
+    (right_side ? root_right_ : root_left_) = std::sqrt(grown);
     if (dot < 0 || root_left_ + root_right_ > t_) {
       restart(previous_, q);
       return true;
