@@ -1,7 +1,9 @@
 // Ticks, layout, ranges, statistics, contours and the 3-D projection: the bodies convert their
 // arguments, call the algorithms of src/plot and build the Python results. The statistics and
 // contour functions run their computation with the interpreter lock released.
+#include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
@@ -207,22 +209,48 @@ std::optional<std::pair<double, double>> extract_bounds(PyObject* object, const 
   return std::pair{(*bounds)[0], (*bounds)[1]};
 }
 
-struct HistogramRequest {
+// The values of a histogram with their finite extent, scanned stretch by stretch as the copy is
+// made, while each stretch is still in the cache of the thread that copied it.
+struct ScannedValues {
   F64Array values;
+  plot::RangeScan extent;
+};
+
+std::optional<ScannedValues> extract_scanned_values(PyObject* object, const char* name) {
+  std::mutex mutex;
+  std::vector<std::pair<std::size_t, plot::RangeScan>> stretches;
+  auto values = extract_f64_array_visiting(
+      object, name, [&](std::size_t first, std::span<const double> stretch) {
+        const plot::RangeScan scan = plot::scan_finite(stretch);
+        const std::lock_guard lock(mutex);
+        stretches.emplace_back(first, scan);
+      });
+  if (!values) return std::nullopt;
+  // Joined in the order of the values, so that of equal extremes the first met is kept.
+  std::sort(stretches.begin(), stretches.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  ScannedValues scanned{std::move(*values), {}};
+  for (const auto& stretch : stretches) scanned.extent.add(stretch.second);
+  return scanned;
+}
+
+struct HistogramRequest {
+  ScannedValues values;
   std::uint64_t bins = 0;
   std::optional<std::pair<double, double>> range;
   bool density = false;
 };
 
 constexpr auto kHistogramParameters = parameters<HistogramRequest>(
-    required<&HistogramRequest::values, extract_f64_array>("values"),
+    required<&HistogramRequest::values, extract_scanned_values>("values"),
     required<&HistogramRequest::bins, extract_usize>("bins"),
     defaulted<&HistogramRequest::range, none_or<extract_bounds>>("range"),
     defaulted<&HistogramRequest::density, extract_bool>("density"));
 
 PyObject* histogram_body(HistogramRequest& request) {
   auto histogram = run_without_interpreter_lock([&] {
-    return plot::histogram(request.values, request.bins, request.range, request.density);
+    return plot::histogram(request.values.values, request.bins, request.range, request.density,
+                           request.values.extent);
   });
   return result_or_error(histogram, [](const plot::Histogram& h) -> PyObject* {
     Ref edges = Ref::steal(float_list(h.edges));

@@ -40,6 +40,29 @@ TEST(WorkerPool, ParallelCopiesCopyEverythingAndNothingElse) {
   }
 }
 
+TEST(WorkerPool, ParallelCopiesVisitEveryChunkOnceCopied) {
+  std::vector<double> source(3 * 262144 + 1000);
+  std::iota(source.begin(), source.end(), 1.0);
+  // On this thread (below the pooled size) and on the pool, into a destination whose chunks are
+  // cut off its 2 MiB boundaries.
+  for (const std::size_t pooled : {std::size_t{64} << 20, std::size_t{4} << 20}) {
+    std::vector<double> target(source.size() + 3, -1.0);
+    const std::span<double> to = std::span<double>(target).subspan(3, source.size());
+    std::vector<std::atomic<int>> visits(source.size());
+    pool::copy_in_parallel(
+        std::span<const double>(source), to,
+        [&](std::size_t first, std::span<const double> chunk) {
+          EXPECT_EQ(chunk.data(), to.data() + first);
+          EXPECT_LE(chunk.size(), std::size_t{262144});
+          // Copied before it is visited.
+          EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), source.begin() + first));
+          for (std::size_t i = 0; i < chunk.size(); ++i) visits[first + i].fetch_add(1);
+        },
+        pooled);
+    for (std::size_t i = 0; i < visits.size(); ++i) ASSERT_EQ(visits[i].load(), 1) << i;
+  }
+}
+
 TEST(WorkerPool, MapKeepsOrderAndNests) {
   auto result = pool::try_map<std::vector<int>>(16, [](std::size_t i) -> Result<std::vector<int>> {
     auto inner = pool::try_map<int>(50, [&](std::size_t j) -> Result<int> {

@@ -303,20 +303,45 @@ class F64Buffer {
 
 }  // namespace
 
-std::optional<F64Array> extract_f64_array(PyObject* object, const char* name) {
+namespace {
+
+// A stretch on top of the copy is worth the pool from fewer values than the copy alone.
+constexpr std::size_t kPooledVisitedBytes = std::size_t{4} << 20;
+
+template <class CopyInto>
+std::optional<F64Array> read_f64_array(PyObject* object, const char* name, CopyInto&& copy_into) {
   F64Array values;
   if (const auto buffer = F64Buffer::of(object)) {
     const std::span<const double> source = buffer->values();
     values.reserve(source.size());
     advise_huge_pages(values.data(), source.size() * sizeof(double));
     values.resize(source.size());
-    pool::copy_in_parallel(source, std::span<double>(values));
+    copy_into(source, std::span<double>(values));
     return values;
   }
   if (!read_list_into(object, to_f64, values)) {
     wrap_argument_error(name);
     return std::nullopt;
   }
+  return values;
+}
+
+}  // namespace
+
+std::optional<F64Array> extract_f64_array(PyObject* object, const char* name) {
+  return read_f64_array(object, name, [](std::span<const double> from, std::span<double> to) {
+    pool::copy_in_parallel(from, to);
+  });
+}
+
+std::optional<F64Array> extract_f64_array_visiting(PyObject* object, const char* name,
+                                                   const F64StretchVisit& visit) {
+  bool copied = false;
+  auto values = read_f64_array(object, name, [&](std::span<const double> from, std::span<double> to) {
+    pool::copy_in_parallel(from, to, visit, kPooledVisitedBytes);
+    copied = true;
+  });
+  if (values && !copied) visit(0, *values);
   return values;
 }
 

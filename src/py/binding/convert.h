@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -151,6 +153,12 @@ std::optional<std::string> to_string(PyObject* object);
 // read as a sequence of floats.
 using F64Array = FillLaterVector<double>;
 std::optional<F64Array> extract_f64_array(PyObject* object, const char* name);
+// The same, calling visit(first, values) on each stretch of the copy as it is made: on the
+// threads that copy it, in any order and possibly at once, so that a pass over the values can
+// ride on the copy; once on all the values read from a sequence.
+using F64StretchVisit = std::function<void(std::size_t first, std::span<const double> values)>;
+std::optional<F64Array> extract_f64_array_visiting(PyObject* object, const char* name,
+                                                   const F64StretchVisit& visit);
 // The same rules and values, into slots that a result list can adopt (py/binding/list_slots.h).
 std::optional<ListSlots> extract_f64_slots(PyObject* object, const char* name);
 
