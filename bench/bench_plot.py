@@ -75,8 +75,19 @@ def bench_contours(rng):
     print(f"  ({points} contour points over {len(levels)} levels)")
 
 
+def warm_allocator():
+    """numpy works through large arrays in blocks of half-megabyte temporaries. In a fresh process
+    the C allocator maps each of them anew and hands it back to the system, so every block pays
+    page faults, which are costly on virtual machines and would flatter our ratios; once a process
+    has freed a larger array, the allocator keeps such blocks. Time the peers in that state, as
+    they run in a working session."""
+    block = np.ones(2 << 20)
+    del block
+
+
 def main():
     print(f"plot numerics, {os.cpu_count()} logical processors")
+    warm_allocator()
     rng = np.random.default_rng(0)
     bench_histogram(rng)
     bench_kde(rng)
