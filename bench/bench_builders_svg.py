@@ -37,6 +37,7 @@ def bench_line():
         xs.copy()
         ys.copy()
 
+    add_line()  # the first call also starts the worker threads
     t_line = best(add_line, 5)
     t_copy = best(copy_both, 20)
     print(f"add_line_xform, {n} points, simplification on")

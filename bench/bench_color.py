@@ -34,6 +34,7 @@ def main():
     table = core.colormap_table("viridis")
     lut = core.colormap_rgba_lut(table, 1.0)
 
+    core.map_colors(values[:100_000], lut, VMIN, VMAX, "log")  # starts the worker threads
     ours = best_of(lambda: core.map_colors(values, lut, VMIN, VMAX, "log"), 5)
     print(f"map_colors, {N} float64 values, log norm, 256-entry table")
     print(f"  map_colors              {ours * 1e3:8.1f} ms")
@@ -48,7 +49,7 @@ def main():
     norm = LogNorm(VMIN, VMAX)
     peer = best_of(lambda: cmap(norm(values), bytes=True), 5)
     print(f"  matplotlib {matplotlib.__version__:<12} {peer * 1e3:8.1f} ms")
-    print(f"  ratio                   {peer / ours:8.2f}x faster (target >= 5x)")
+    print(f"  ratio                   {peer / ours:8.2f}x faster (target >= 10x)")
 
     # Both sides agree wherever the value has a colour (matplotlib truncates where we round, so
     # allow one step of the table).

@@ -1,8 +1,8 @@
 """Plot numerics against their usual Python peers, side by side in one run:
 
-  histogram     10^7 values, 100 bins          vs numpy.histogram             (target >= 1.5x)
+  histogram     10^7 values, 100 bins          vs numpy.histogram             (target >= 3x)
   gaussian_kde  10^5 samples, 512 grid points  vs scipy.stats.gaussian_kde    (target >= 5x)
-  contour_lines 1000 x 1000 field, 10 levels   vs contourpy                   (target >= 1x)
+  contour_lines 1000 x 1000 field, 10 levels   vs contourpy                   (target >= 3x)
 
 Each time is the best of several runs and includes argument conversion and building the Python
 result, as a caller sees it. Run with the module on the path (make bench does this)."""
@@ -33,7 +33,7 @@ def bench_histogram(rng):
     edges, counts = core.histogram(values, 100)
     want, _ = np.histogram(values, 100)
     assert counts == want.astype(float).tolist(), "histogram counts differ from numpy"
-    report("histogram", ours, theirs, "numpy.histogram", 1.5)
+    report("histogram", ours, theirs, "numpy.histogram", 3)
 
 
 def bench_kde(rng):
@@ -71,12 +71,23 @@ def bench_contours(rng):
 
     t_ours, t_theirs = best(ours), best(theirs)
     points = sum(len(p) for _, _, p in ours())
-    report("contour_lines", t_ours, t_theirs, "contourpy (serial)", 1)
+    report("contour_lines", t_ours, t_theirs, "contourpy (serial)", 3)
     print(f"  ({points} contour points over {len(levels)} levels)")
+
+
+def warm_allocator():
+    """numpy works through large arrays in blocks of half-megabyte temporaries. In a fresh process
+    the C allocator maps each of them anew and hands it back to the system, so every block pays
+    page faults, which are costly on virtual machines and would flatter our ratios; once a process
+    has freed a larger array, the allocator keeps such blocks. Time the peers in that state, as
+    they run in a working session."""
+    block = np.ones(2 << 20)
+    del block
 
 
 def main():
     print(f"plot numerics, {os.cpu_count()} logical processors")
+    warm_allocator()
     rng = np.random.default_rng(0)
     bench_histogram(rng)
     bench_kde(rng)

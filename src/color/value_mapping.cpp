@@ -8,6 +8,7 @@
 
 #include "common/fault.h"
 #include "common/huge_pages.h"
+#include "common/worker_pool.h"
 #include "core/axis_scale.h"
 
 namespace tarnwick::color {
@@ -28,14 +29,7 @@ std::int16_t entry_of_position(double p) {
   return static_cast<std::int16_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
-template <class Transform>
-void map_each(std::span<const double> values, std::span<std::int16_t> entries, double tvmin,
-              double span, Transform transform) {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double x = transform(values[i]);
-    entries[i] = std::isfinite(x) ? entry_of_position((x - tvmin) / span) : kNoColor;
-  }
-}
+}  // namespace
 
 // Entries of a log norm without a logarithm per value. The positive doubles are cut into
 // buckets by the top bits of their representation (which orders them like their values); a
@@ -45,7 +39,9 @@ void map_each(std::span<const double> values, std::span<std::int16_t> entries, d
 // at the low (high) end of the norm with room to spare.
 class LogNormEntries {
  public:
-  static std::optional<LogNormEntries> build(double tvmin, double span) {
+  // Nothing when the table would cost more than it saves: it takes two logarithms per bucket,
+  // against one per value without it.
+  static std::optional<LogNormEntries> build(double tvmin, double span, std::size_t value_count) {
     if (!std::isfinite(tvmin) || !std::isfinite(span)) return std::nullopt;
     // 1e-6 relative is 4.3e-7 in log10: far beyond any log10 or pow rounding error.
     double low = std::pow(10.0, tvmin) * (1 - 1e-6);
@@ -64,21 +60,16 @@ class LogNormEntries {
     map.first_ = std::bit_cast<std::uint64_t>(low) >> map.shift_;
     const std::uint64_t last = std::bit_cast<std::uint64_t>(high) >> map.shift_;
     const std::uint64_t count = last - map.first_ + 1;
-    if (count > 4 * kTargetBuckets) return std::nullopt;
+    if (count > 4 * kTargetBuckets || count > value_count / 2) return std::nullopt;
 
     // Slot 0 stands for every bucket below the range, slot count + 1 for every one above.
     map.table_.resize(count + 2);
     map.table_.front() = 0;
     map.table_.back() = 255;
-    for (std::uint64_t k = 0; k < count; ++k) {
-      const std::uint64_t key = map.first_ + k;
-      const double lowest = std::bit_cast<double>(key << map.shift_);
-      double highest = std::bit_cast<double>(((key + 1) << map.shift_) - 1);
-      if (!(highest < kInfinity)) highest = std::numeric_limits<double>::max();
-      const std::int16_t from = map.entry_at(lower_log10(lowest));
-      const std::int16_t to = map.entry_at(upper_log10(highest));
-      map.table_[k + 1] = from == to ? from : kMixed;
-    }
+    const std::span<std::int16_t> buckets = std::span(map.table_).subspan(1, count);
+    pool::for_each_chunk(buckets, kBucketsPerTask, [&](std::size_t index, std::span<std::int16_t> out) {
+      for (std::size_t k = 0; k < out.size(); ++k) out[k] = map.bucket_entry(index * kBucketsPerTask + k);
+    });
     return map;
   }
 
@@ -93,7 +84,19 @@ class LogNormEntries {
 
  private:
   static constexpr double kTargetBuckets = 32768;
+  static constexpr std::size_t kBucketsPerTask = 4096;
   static constexpr std::int16_t kMixed = -2;
+
+  // The entry shared by every member of bucket k, or kMixed.
+  std::int16_t bucket_entry(std::uint64_t k) const {
+    const std::uint64_t key = first_ + k;
+    const double lowest = std::bit_cast<double>(key << shift_);
+    double highest = std::bit_cast<double>(((key + 1) << shift_) - 1);
+    if (!(highest < kInfinity)) highest = std::numeric_limits<double>::max();
+    const std::int16_t from = entry_at(lower_log10(lowest));
+    const std::int16_t to = entry_at(upper_log10(highest));
+    return from == to ? from : kMixed;
+  }
 
   // log10 bounds for any member of a bucket: the library's log10 is within a few units in the
   // last place; 1e-12 relative is thousands of them.
@@ -116,51 +119,76 @@ class LogNormEntries {
   std::vector<std::int16_t> table_;
 };
 
-void map_log(std::span<const double> values, std::span<std::int16_t> entries, double tvmin,
-             double span) {
-  const auto map = LogNormEntries::build(tvmin, span);
-  if (!map) {
-    map_each(values, entries, tvmin, span, [](double v) { return v > 0 ? std::log10(v) : NAN; });
-    return;
-  }
+namespace {
+
+// Values per task on the pool: enough to outweigh handing out a task, few enough that a
+// loaded machine still spreads the work.
+constexpr std::size_t kChunkValues = std::size_t{1} << 16;
+
+template <class Transform>
+void map_each(std::span<const double> values, std::span<std::int16_t> entries, double tvmin,
+              double span, Transform transform) {
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const double v = values[i];
-    entries[i] = v > 0 && v < kInfinity ? map->entry(v) : kNoColor;
+    const double x = transform(values[i]);
+    entries[i] = std::isfinite(x) ? entry_of_position((x - tvmin) / span) : kNoColor;
   }
 }
 
 }  // namespace
 
-std::vector<std::int16_t> map_values_to_entries(std::span<const double> values,
-                                                std::span<const std::uint8_t> lut,
-                                                std::string_view norm, double vmin, double vmax) {
-  const ColorMapper mapper = make_color_mapper(lut, norm, vmin, vmax);
-  std::vector<std::int16_t> entries;
-  entries.reserve(values.size());
-  advise_huge_pages(entries.data(), values.size() * sizeof(std::int16_t));
-  entries.resize(values.size());
+EntryMapper::EntryMapper(std::span<const std::uint8_t> lut, std::string_view norm, double vmin,
+                         double vmax, std::size_t value_count)
+    : mapper_(make_color_mapper(lut, norm, vmin, vmax)),
+      held_(static_cast<std::int16_t>(entries_held(lut))) {
+  if (mapper_.scale.kind == AxisScale::Kind::Log) {
+    if (auto table = LogNormEntries::build(mapper_.tvmin, mapper_.span, value_count)) {
+      log_entries_ = std::make_unique<const LogNormEntries>(std::move(*table));
+    }
+  }
+}
 
-  switch (mapper.scale.kind) {
+EntryMapper::~EntryMapper() = default;
+
+void EntryMapper::map(std::span<const double> values, std::span<std::int16_t> entries) const {
+  if (entries.size() != values.size()) raise_fault("one entry per value");
+  const double tvmin = mapper_.tvmin, span = mapper_.span;
+  switch (mapper_.scale.kind) {
     case AxisScale::Kind::Linear:
-      map_each(values, entries, mapper.tvmin, mapper.span, [](double v) { return v; });
+      map_each(values, entries, tvmin, span, [](double v) { return v; });
       break;
     case AxisScale::Kind::Log:
-      map_log(values, entries, mapper.tvmin, mapper.span);
+      if (log_entries_) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          const double v = values[i];
+          entries[i] = v > 0 && v < kInfinity ? log_entries_->entry(v) : kNoColor;
+        }
+      } else {
+        map_each(values, entries, tvmin, span, [](double v) { return v > 0 ? std::log10(v) : NAN; });
+      }
       break;
     case AxisScale::Kind::SymLog:
     case AxisScale::Kind::Logit:
-      map_each(values, entries, mapper.tvmin, mapper.span,
-               [&](double v) { return mapper.scale.forward(v); });
+      map_each(values, entries, tvmin, span, [&](double v) { return mapper_.scale.forward(v); });
       break;
   }
+}
 
-  const std::size_t held = lut.size() / 4;
-  if (held < 256) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i] >= 0 && static_cast<std::size_t>(entries[i]) >= held) {
-        map_value(mapper, values[i]);  // raises the fault for the missing entry
-        raise_fault("lookup table too short for entry " + std::to_string(entries[i]));
-      }
+void EntryMapper::raise_missing(std::int16_t entry) const {
+  raise_missing_lut_entry(mapper_.lut.size(), static_cast<std::uint32_t>(entry));
+}
+
+std::vector<std::int16_t> map_values_to_entries(std::span<const double> values,
+                                                std::span<const std::uint8_t> lut,
+                                                std::string_view norm, double vmin, double vmax) {
+  const EntryMapper mapper(lut, norm, vmin, vmax, values.size());
+  std::vector<std::int16_t> entries = large_vector<std::int16_t>(values.size());
+  pool::for_each_chunk(std::span(entries), kChunkValues,
+                       [&](std::size_t index, std::span<std::int16_t> out) {
+                         mapper.map(values.subspan(index * kChunkValues, out.size()), out);
+                       });
+  if (!mapper.holds_every_entry()) {
+    for (const std::int16_t entry : entries) {
+      if (!mapper.holds(entry)) mapper.raise_missing(entry);
     }
   }
   return entries;

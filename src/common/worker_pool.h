@@ -6,8 +6,11 @@
 //
 // Internal faults thrown by an element travel to the thread that started the step.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -15,6 +18,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "common/error.h"
 
@@ -52,6 +56,64 @@ void for_each_chunk(std::span<T> data, std::size_t chunk_length, Body&& body) {
     const std::size_t length = std::min(chunk_length, data.size() - begin);
     body(index, data.subspan(begin, length));
   });
+}
+
+// Runs main() on the calling thread while `helpers` tasks run helper() on the workers, and
+// returns when all are done. Helpers should take their work in small pieces from shared state
+// and stop once main is done, so that a helper the machine does not run in time holds nothing
+// up: main does that work itself instead.
+template <class Helper, class Main>
+void run_alongside(std::size_t helpers, Helper&& helper, Main&& main) {
+  tbb::task_group group;
+  for (std::size_t h = 0; h < helpers; ++h) group.run([&helper] { helper(); });
+  std::exception_ptr failure;
+  try {
+    main();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    group.wait();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Copies `from` into `to` (of the same length), calling visit(first, chunk) on every chunk of
+// `to` once it is copied, on the thread that copied it, while the chunk is still in its cache;
+// chunks are visited in any order and possibly at once. A large copy into fresh memory is bound
+// by the mapping of the destination's pages, which this spreads over the workers. The chunks end
+// at 2 MiB boundaries of the destination, so that no two workers fault on one huge page. Copies
+// below `pooled_bytes` are made on this thread, a chunk at a time.
+template <class T, class Visit>
+void copy_in_parallel(std::span<const T> from, std::span<T> to, Visit&& visit,
+                      std::size_t pooled_bytes) {
+  constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+  constexpr std::size_t kChunk = std::max<std::size_t>(kChunkBytes / sizeof(T), 1);
+  const auto address = reinterpret_cast<std::uintptr_t>(to.data());
+  const std::size_t to_boundary = (kChunkBytes - address % kChunkBytes) % kChunkBytes;
+  const std::size_t lead = std::min(to.size(), (to_boundary + sizeof(T) - 1) / sizeof(T));
+  const std::size_t chunks = 1 + (to.size() - lead + kChunk - 1) / kChunk;
+  const auto copy_chunk = [&](std::size_t index) {
+    const std::size_t begin = index == 0 ? 0 : lead + (index - 1) * kChunk;
+    const std::size_t end = index == 0 ? lead : std::min(to.size(), begin + kChunk);
+    if (begin == end) return;
+    std::copy(from.begin() + begin, from.begin() + end, to.begin() + begin);
+    visit(begin, std::span<const T>(to.subspan(begin, end - begin)));
+  };
+  if (to.size() * sizeof(T) < pooled_bytes) {
+    for (std::size_t index = 0; index < chunks; ++index) copy_chunk(index);
+  } else {
+    for_each_index(chunks, copy_chunk);
+  }
+}
+
+// The plain copy. Below 16 MiB it stays on this thread: such copies mostly land in memory the
+// allocator hands out again, already mapped, and run at memory speed on one thread.
+template <class T>
+void copy_in_parallel(std::span<const T> from, std::span<T> to) {
+  copy_in_parallel(from, to, [](std::size_t, std::span<const T>) {}, std::size_t{16} << 20);
 }
 
 // The first-error slot of one parallel step. A failing element offers its error without

@@ -103,6 +103,11 @@ std::uint32_t lut_index(float position) {
   return scaled >= 255.0f ? 255u : static_cast<std::uint32_t>(scaled);
 }
 
+void raise_missing_lut_entry(std::size_t lut_size, std::uint32_t index) {
+  raise_fault("index out of bounds: the len is " + std::to_string(lut_size) +
+              " but the index is " + std::to_string(4 * std::size_t{index} + 3));
+}
+
 std::optional<MappedColor> map_value(const ColorMapper& mapper, double value) {
   const double x = mapper.scale.forward(value);
   if (!std::isfinite(x)) return std::nullopt;
@@ -111,10 +116,8 @@ std::optional<MappedColor> map_value(const ColorMapper& mapper, double value) {
   if (p > 1) p = 1;
   const float position = static_cast<float>(p);
   const std::uint32_t index = lut_index(position);
-  const std::size_t end = 4 * std::size_t{index} + 4;
-  if (mapper.lut.size() < end) {
-    raise_fault("index out of bounds: the len is " + std::to_string(mapper.lut.size()) +
-                " but the index is " + std::to_string(end - 1));
+  if (mapper.lut.size() < 4 * std::size_t{index} + 4) {
+    raise_missing_lut_entry(mapper.lut.size(), index);
   }
   const std::uint8_t* entry = mapper.lut.data() + 4 * std::size_t{index};
   return MappedColor{position, Rgba8{entry[0], entry[1], entry[2], entry[3]}};

@@ -45,6 +45,9 @@ struct MappedColor {
 // is the caller's fault (an internal fault).
 std::optional<MappedColor> map_value(const ColorMapper& mapper, double value);
 
+// The internal fault of a lookup table of `lut_size` bytes too short for entry `index`.
+[[noreturn]] void raise_missing_lut_entry(std::size_t lut_size, std::uint32_t index);
+
 // The lookup-table index of a normalised position: round half away from zero of p·255 in
 // single precision, at most 255; NaN gives 0.
 std::uint32_t lut_index(float position);

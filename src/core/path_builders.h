@@ -34,67 +34,17 @@ struct PolylineOptions {
   double threshold = 0.1;
 };
 
-// Always appends a stroked node, also with an empty path.
+// Always appends a stroked node, also with an empty path. A long thinned line is walked on the
+// worker pool (see path_builders.cpp); the path is the one walked in a single pass.
 void push_polyline(Scene& scene, std::span<const double> xs, std::span<const double> ys,
                    const DeviceMapping& mapping, Rgba8 stroke_color, const StrokeOptions& stroke,
                    const PolylineOptions& options);
 
-// Writes the subpaths of a polyline from a stream of finite device points: add() each point,
-// end_run() where the line is cut (and at the end). A run becomes MoveTo and LineTo elements,
-// thinned when asked, the threshold is not <= 0 and the run has at least three points. Points
-// are not buffered, whatever the length of a run.
-class PolylineRunWriter {
- public:
-  PolylineRunWriter(bool simplify, double threshold, Path& path)
-      : thin_(simplify && !(threshold <= 0)), path_(&path), thinner_(threshold, Emitter{&path, &started_}) {}
-
-  void add(Point p) {
-    if (!thin_) {
-      Emitter{path_, &started_}(p);
-      return;
-    }
-    // The thinner needs to know whether a point is the last of its run, so one point waits; runs
-    // of one or two points are never thinned.
-    switch (count_) {
-      case 0: first_ = p; break;
-      case 1: second_ = p; break;
-      case 2:
-        thinner_.start(first_);
-        thinner_.step(second_, false);
-        pending_ = p;
-        break;
-      default:
-        thinner_.step(pending_, false);
-        pending_ = p;
-    }
-    ++count_;
-  }
-
-  void end_run();
-
- private:
-  struct Emitter {
-    Path* path;
-    bool* started;
-    void operator()(Point p) const {
-      if (path->size() == path->capacity()) grow(*path);
-      path->push_back(*started ? PathElement::line_to(p) : PathElement::move_to(p));
-      *started = true;
-    }
-  };
-
-  // Doubles the capacity, asking for huge pages once the path is large: a thinned line of a
-  // million points still grows to megabytes, and every fresh page costs a fault.
-  static void grow(Path& path);
-
-
-  bool thin_;
-  Path* path_;
-  bool started_ = false;  // the current run has emitted its MoveTo
-  std::size_t count_ = 0;  // points of the current run so far
-  Point first_, second_, pending_;
-  PolylineThinner<Emitter> thinner_;
-};
+// The same with a chosen number of points per piece walked on the pool (0: one pass), for tests.
+void push_polyline_in_pieces(Scene& scene, std::span<const double> xs, std::span<const double> ys,
+                             const DeviceMapping& mapping, Rgba8 stroke_color,
+                             const StrokeOptions& stroke, const PolylineOptions& options,
+                             std::size_t piece_length);
 
 // Turns one run of finite device points into a subpath and empties the run.
 void flush_polyline_run(bool simplify, std::vector<Point>& run, Path& path, double threshold);

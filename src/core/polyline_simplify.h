@@ -13,22 +13,44 @@
 namespace tarnwick {
 
 // The thinning as a machine fed one point at a time, so that a run of a million points needs no
-// buffer: start() with the first point, step() with each further point (telling whether it is
-// the last), then finish() with the last point. Kept points go to `emit`, in order.
-template <class Emit>
+// buffer: start() with the first point (which is kept), step() with each further point (telling
+// whether it is the last), then finish() with the last point. The caller keeps the points the
+// machine names.
 class PolylineThinner {
  public:
-  PolylineThinner(double threshold, Emit emit) : t_(threshold), t2_(threshold * threshold), emit_(emit) {}
+  explicit PolylineThinner(double threshold) : t_(threshold), t2_(threshold * threshold) {}
 
   void start(Point first) {
-    keep(first);
+    kept_ = first;
     origin_ = first;
     previous_ = first;
     has_direction_ = false;
     left_ = right_ = root_left_ = root_right_ = 0;
   }
 
-  void step(Point q, bool last) {
+  // The state after keeping `kept` on meeting `next`, the point after it: a function of the two
+  // points alone, whatever came before them.
+  void restart(Point kept, Point next) {
+    kept_ = kept;
+    origin_ = kept;
+    left_ = right_ = root_left_ = root_right_ = 0;
+    const double ex = next.x - kept.x;
+    const double ey = next.y - kept.y;
+    const double e2 = ex * ex + ey * ey;
+    has_direction_ = e2 > t2_;
+    if (has_direction_) {
+      dx_ = ex;
+      dy_ = ey;
+      d2_ = e2;
+    }
+    previous_ = next;
+  }
+
+  // The point fed before the next step (the first point after start()).
+  Point previous() const { return previous_; }
+
+  // Feeds the next point q; true when the point fed before it, previous(), is kept.
+  bool step(Point q, bool last) {
     if (!has_direction_) {
       // Choosing a direction: points within t of the origin are passed over, and a candidate is
       // only used when a point follows it.
@@ -39,7 +61,7 @@ class PolylineThinner {
         has_direction_ = !(d2_ <= t2_);  // a NaN tolerance takes the first candidate
       }
       previous_ = q;
-      return;
+      return false;
     }
     const double vx = q.x - origin_.x;
     const double vy = q.y - origin_.y;
@@ -47,44 +69,31 @@ class PolylineThinner {
     const double cross = dx_ * vy - dy_ * vx;
     double p = (vx * vx + vy * vy) - dot * dot / d2_;  // squared distance from the line
     if (!(p >= 0)) p = 0;
-    // Branch-free on the side, which flips unpredictably on noisy data; p >= 0 and both maxima
-    // start at 0, so the other side's max with 0 leaves it unchanged.
+    // Branch-free on the side, which flips unpredictably on noisy data, and on whether its
+    // maximum grew, which does too: the root of an unchanged maximum is the one already held,
+    // and a square root costs less than a mispredicted branch.
     const bool right_side = cross >= 0;
     const double side = right_side ? right_ : left_;
-    if (p > side) {
-      // A side's maximum grew: only then is its square root taken again.
-      (right_side ? right_ : left_) = p;
-      (right_side ? root_right_ : root_left_) = std::sqrt(p);
-    }
+    const double grown = p > side ? p : side;
+    (right_side ? right_ : left_) = grown;
+    (right_side ? root_right_ : root_left_) = std::sqrt(grown);
     if (dot < 0 || root_left_ + root_right_ > t_) {
-      keep(previous_);
-      origin_ = previous_;
-      left_ = right_ = root_left_ = root_right_ = 0;
-      const double ex = q.x - previous_.x;
-      const double ey = q.y - previous_.y;
-      const double e2 = ex * ex + ey * ey;
-      has_direction_ = e2 > t2_;
-      if (has_direction_) {
-        dx_ = ex;
-        dy_ = ey;
-        d2_ = e2;
-      }
+      restart(previous_, q);
+      return true;
     }
     previous_ = q;
+    return false;
   }
 
-  void finish(Point last) {
-    if (!(last.x == kept_.x && last.y == kept_.y)) keep(last);
+  // True when the last point is kept: always, unless it equals the last point kept.
+  bool finish(Point last) {
+    if (last.x == kept_.x && last.y == kept_.y) return false;
+    kept_ = last;
+    return true;
   }
 
  private:
-  void keep(Point p) {
-    kept_ = p;
-    emit_(p);
-  }
-
   double t_, t2_;
-  Emit emit_;
   Point origin_, previous_, kept_;
   bool has_direction_ = false;
   double dx_ = 0, dy_ = 0, d2_ = 0;  // direction and its squared length

@@ -24,16 +24,6 @@ double crossing(double p, double q, double level) {
   return d == 0 ? 0.5 : (level - p) / d;
 }
 
-// Corner classes: bit 0 set for a value at or above the level, bit 1 for a missing value.
-constexpr std::uint8_t kHigh = 1, kMissing = 2;
-
-void classify_row(const double* row, std::uint64_t w, double level, std::uint8_t* out) {
-  for (std::uint64_t i = 0; i < w; ++i) {
-    const double v = row[i];
-    out[i] = !std::isfinite(v) ? kMissing : (v >= level ? kHigh : 0);
-  }
-}
-
 void append_cell_segments(std::vector<ContourSegment>& out, const double* top_row,
                           const double* bottom_row, std::uint64_t i, std::uint64_t j,
                           std::uint64_t w, unsigned code, double t) {
@@ -74,27 +64,34 @@ void append_cell_segments(std::vector<ContourSegment>& out, const double* top_ro
 }
 
 void scan_rows(std::span<const double> values, std::uint64_t w, std::uint64_t first_row,
-               std::uint64_t end_row, double level, std::vector<ContourSegment>& out) {
-  std::vector<std::uint8_t> upper(w), lower(w);
-  classify_row(values.data() + first_row * w, w, level, upper.data());
+               std::uint64_t end_row, double level, const CellBlocks& blocks,
+               std::vector<ContourSegment>& out) {
+  const std::uint64_t cells = w - 1;
   for (std::uint64_t j = first_row; j < end_row; ++j) {
     const double* top_row = values.data() + j * w;
     const double* bottom_row = top_row + w;
-    classify_row(bottom_row, w, level, lower.data());
-    for (std::uint64_t i = 0; i + 1 < w; ++i) {
-      const unsigned a = upper[i], b = upper[i + 1], c = lower[i + 1], d = lower[i];
-      if ((a | b | c | d) & kMissing) continue;
-      const unsigned code = a << 3 | b << 2 | c << 1 | d;
-      if (code == 0 || code == 15) continue;
-      append_cell_segments(out, top_row, bottom_row, i, j, w, code, level);
+    for (std::uint64_t b = 0; b < blocks.blocks_per_row(); ++b) {
+      if (!blocks.may_cross(j, b, level)) continue;
+      const std::uint64_t end = std::min(cells, (b + 1) * CellBlocks::kBlockCells);
+      for (std::uint64_t i = b * CellBlocks::kBlockCells; i < end; ++i) {
+        const double tl = top_row[i], tr = top_row[i + 1];
+        const double br = bottom_row[i + 1], bl = bottom_row[i];
+        if (!std::isfinite(tl) || !std::isfinite(tr) || !std::isfinite(br) || !std::isfinite(bl)) {
+          continue;
+        }
+        const unsigned code = unsigned{tl >= level} << 3 | unsigned{tr >= level} << 2 |
+                              unsigned{br >= level} << 1 | unsigned{bl >= level};
+        if (code == 0 || code == 15) continue;
+        append_cell_segments(out, top_row, bottom_row, i, j, w, code, level);
+      }
     }
-    std::swap(upper, lower);
   }
 }
 
 std::vector<ContourChain> level_chains(std::span<const double> values, std::uint64_t w,
-                                       std::uint64_t h, double level, std::uint32_t index) {
-  const std::vector<ContourSegment> segments = contour_segments(values, w, h, level);
+                                       std::uint64_t h, double level, std::uint32_t index,
+                                       const CellBlocks& blocks) {
+  const std::vector<ContourSegment> segments = contour_segments(values, w, h, level, blocks);
   const EdgeMap edges = build_edge_map(segments);
   std::vector<std::uint8_t> visited(segments.size(), 0);
   std::vector<ContourChain> chains;
@@ -150,21 +147,52 @@ const EdgeSegments& EdgeMap::at(EdgeKey key) const {
   return entries_[slot];
 }
 
+CellBlocks::CellBlocks(std::span<const double> values, std::uint64_t w, std::uint64_t h)
+    : blocks_per_row_((w - 1 + kBlockCells - 1) / kBlockCells), extents_(h * blocks_per_row_) {
+  const std::uint64_t rows_per_band = std::max<std::uint64_t>(1, kCellsPerBand / w);
+  const std::uint64_t bands = (h + rows_per_band - 1) / rows_per_band;
+  pool::for_each_index(bands, [&](std::size_t band) {
+    const std::uint64_t end_row = std::min(h, (band + 1) * rows_per_band);
+    for (std::uint64_t r = band * rows_per_band; r < end_row; ++r) {
+      const double* row = values.data() + r * w;
+      for (std::uint64_t b = 0; b < blocks_per_row_; ++b) {
+        // The block's cells b * K ... reach the grid points up to one column past their own.
+        Extent extent{HUGE_VAL, -HUGE_VAL};
+        const std::uint64_t last = std::min(w - 1, (b + 1) * kBlockCells);
+        for (std::uint64_t i = b * kBlockCells; i <= last; ++i) {
+          const double v = row[i];
+          if (!std::isfinite(v)) continue;
+          extent.min = v < extent.min ? v : extent.min;
+          extent.max = v > extent.max ? v : extent.max;
+        }
+        extents_[r * blocks_per_row_ + b] = extent;
+      }
+    }
+  });
+}
+
 std::vector<ContourSegment> contour_segments(std::span<const double> values, std::uint64_t w,
                                              std::uint64_t h, double level) {
+  return contour_segments(values, w, h, level, CellBlocks(values, w, h));
+}
+
+std::vector<ContourSegment> contour_segments(std::span<const double> values, std::uint64_t w,
+                                             std::uint64_t h, double level,
+                                             const CellBlocks& blocks) {
   const std::uint64_t cell_rows = h - 1;
   const std::uint64_t rows_per_band = std::max<std::uint64_t>(1, kCellsPerBand / w);
   const std::uint64_t bands = (cell_rows + rows_per_band - 1) / rows_per_band;
   if (bands <= 1) {
     std::vector<ContourSegment> segments;
-    scan_rows(values, w, 0, cell_rows, level, segments);
+    scan_rows(values, w, 0, cell_rows, level, blocks, segments);
     return segments;
   }
   // Bands are scanned in parallel and joined in row order, which keeps the cell order.
   std::vector<std::vector<ContourSegment>> parts(bands);
   pool::for_each_index(bands, [&](std::size_t band) {
     const std::uint64_t first = band * rows_per_band;
-    scan_rows(values, w, first, std::min(first + rows_per_band, cell_rows), level, parts[band]);
+    scan_rows(values, w, first, std::min(first + rows_per_band, cell_rows), level, blocks,
+              parts[band]);
   });
   std::size_t total = 0;
   for (const auto& part : parts) total += part.size();
@@ -218,9 +246,10 @@ Result<std::vector<ContourChain>> contour_lines(std::span<const double> values, 
   }
   std::vector<ContourChain> chains;
   if (w < 2 || h < 2) return chains;
+  const CellBlocks blocks(values, w, h);
   std::vector<std::vector<ContourChain>> per_level(levels.size());
   pool::for_each_index(levels.size(), [&](std::size_t k) {
-    per_level[k] = level_chains(values, w, h, levels[k], static_cast<std::uint32_t>(k));
+    per_level[k] = level_chains(values, w, h, levels[k], static_cast<std::uint32_t>(k), blocks);
   });
   std::size_t total = 0;
   for (const auto& level : per_level) total += level.size();

@@ -58,10 +58,42 @@ struct ContourChain {
   bool operator==(const ContourChain&) const = default;
 };
 
+// The extent of the finite values in each run of kBlockCells cells of a row of cells, so that a
+// level scans only the runs it passes through: where every finite corner value lies below the
+// level, or every one at or above it, no cell of the run is crossed. Built once for all levels.
+class CellBlocks {
+ public:
+  static constexpr std::uint64_t kBlockCells = 32;
+
+  // For a w x h grid (w, h >= 2) whose values hold at least w * h entries.
+  CellBlocks(std::span<const double> values, std::uint64_t w, std::uint64_t h);
+
+  std::uint64_t blocks_per_row() const { return blocks_per_row_; }
+  // Whether a level may cross a cell of block b in cell row j (grid rows j and j + 1).
+  bool may_cross(std::uint64_t j, std::uint64_t b, double level) const {
+    const Extent& top = extents_[j * blocks_per_row_ + b];
+    const Extent& bottom = extents_[(j + 1) * blocks_per_row_ + b];
+    const double low = top.min < bottom.min ? top.min : bottom.min;
+    const double high = top.max > bottom.max ? top.max : bottom.max;
+    return !(high < level) && !(low >= level);  // a NaN level is never ruled out
+  }
+
+ private:
+  // Of the block's corner values within one grid row.
+  struct Extent {
+    double min, max;
+  };
+  std::uint64_t blocks_per_row_;
+  std::vector<Extent> extents_;  // per grid row, per block
+};
+
 // The segments of one level, in cell order (rows outer, columns inner), for a w x h grid
 // (w, h >= 2) whose values hold at least w * h entries.
 std::vector<ContourSegment> contour_segments(std::span<const double> values, std::uint64_t w,
                                              std::uint64_t h, double level);
+std::vector<ContourSegment> contour_segments(std::span<const double> values, std::uint64_t w,
+                                             std::uint64_t h, double level,
+                                             const CellBlocks& blocks);
 
 // Indexes the segments by the edges they end on.
 EdgeMap build_edge_map(std::span<const ContourSegment> segments);

@@ -5,12 +5,16 @@
 
 namespace tarnwick::plot {
 
-std::optional<ValueRange> data_range(std::span<const double> values) {
+RangeScan scan_finite(std::span<const double> values) {
   RangeScan scan;
   for (const double v : values) {
     if (std::isfinite(v)) scan.add(v);
   }
-  return scan.result();
+  return scan;
+}
+
+std::optional<ValueRange> data_range(std::span<const double> values) {
+  return scan_finite(values).result();
 }
 
 std::optional<ValueRange> positive_range(std::span<const double> values) {

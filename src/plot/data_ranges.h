@@ -36,6 +36,9 @@ struct RangeScan {
   }
 };
 
+// The scan of the finite values, in order.
+RangeScan scan_finite(std::span<const double> values);
+
 // Over the finite values.
 std::optional<ValueRange> data_range(std::span<const double> values);
 // Over the finite values greater than 0.

@@ -43,6 +43,12 @@ std::uint64_t bin_index(double q, std::uint64_t last) {
 
 Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
                             std::optional<std::pair<double, double>> range, bool density) {
+  return histogram(values, bins, range, density, range ? RangeScan{} : finite_extent(values));
+}
+
+Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
+                            std::optional<std::pair<double, double>> range, bool density,
+                            const RangeScan& extent) {
   const std::uint64_t n = std::max<std::uint64_t>(bins, 1);
   // The bin count comes straight from the caller: refuse lists that could not be held.
   const double bytes = (2 * static_cast<double>(n) + 1) * sizeof(double);
@@ -53,7 +59,7 @@ Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
   double lo = 0, hi = 1;
   if (range) {
     std::tie(lo, hi) = *range;
-  } else if (const RangeScan extent = finite_extent(values); extent.any) {
+  } else if (extent.any) {
     lo = extent.min;
     hi = extent.max;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "plot/data_ranges.h"
 
 namespace tarnwick::plot {
 
@@ -22,6 +23,10 @@ struct Histogram {
 // the last bin. With `density` the counts are divided by width x total.
 Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
                             std::optional<std::pair<double, double>> range, bool density);
+// The same with the finite extent of the values already known (scan_finite of them).
+Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
+                            std::optional<std::pair<double, double>> range, bool density,
+                            const RangeScan& extent);
 
 struct Hist2dBounds {
   double xlo, xhi, ylo, yhi;

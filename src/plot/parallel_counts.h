@@ -15,8 +15,9 @@ namespace tarnwick::plot {
 // final sum only when they are small next to the slice.
 inline constexpr std::size_t kMinItemsPerSlice = std::size_t{1} << 16;
 
+// Several slices per thread, so that a thread the machine runs late holds up only a small one.
 inline std::size_t count_slices(std::size_t items, std::size_t bins) {
-  std::size_t slices = std::min(pool::concurrency(), items / kMinItemsPerSlice);
+  std::size_t slices = std::min(4 * pool::concurrency(), items / kMinItemsPerSlice);
   if (bins > 0) slices = std::min(slices, items / bins);
   return std::max<std::size_t>(slices, 1);
 }

@@ -1,5 +1,6 @@
 // Colour science, colormap registries and value mapping.
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,12 @@
 #include "color/rgba_lut.h"
 #include "color/table_from_stops.h"
 #include "color/value_mapping.h"
-#include "common/huge_pages.h"
 #include "common/quoted_text.h"
+#include "common/worker_pool.h"
 #include "py/binding/convert.h"
+#include "py/binding/frame.h"
 #include "py/binding/function.h"
+#include "py/binding/list_slots.h"
 #include "py/binding/ref.h"
 #include "py/binding/results.h"
 #include "py/registry.h"
@@ -203,56 +206,148 @@ PyObject* colormap_rgba_lut_body(TableRequest& request) {
                                    static_cast<Py_ssize_t>(lut->size()));
 }
 
+// ---- map_colors ---------------------------------------------------------------------------
+//
 // One list item per value. The items are tuples of ints, immutable and free of cycles, so every
 // value mapped to the same entry shares one tuple: building the list costs one reference per
-// value instead of one new tuple.
-PyObject* mapped_colour_list(const std::vector<std::int16_t>& entries,
-                             const std::vector<std::uint8_t>& lut) {
-  std::array<Ref, 257> tuples;  // one per lookup-table entry, then transparent black
-  auto tuple_for = [&](std::int16_t entry) -> PyObject* {
-    const std::size_t slot = entry == color::kNoColor ? 256 : static_cast<std::size_t>(entry);
-    if (!tuples[slot]) {
-      const std::uint8_t* c = entry == color::kNoColor ? nullptr : lut.data() + 4 * slot;
-      tuples[slot] = Ref::steal(c == nullptr ? Py_BuildValue("(iiii)", 0, 0, 0, 0)
-                                             : Py_BuildValue("(iiii)", c[0], c[1], c[2], c[3]));
-    }
-    return tuples[slot].get();
-  };
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(entries.size())));
-  if (!list) return nullptr;
-  // The item array is fresh and untouched: a large one is worth backing with huge pages.
-  advise_huge_pages(reinterpret_cast<PyListObject*>(list.get())->ob_item,
-                    entries.size() * sizeof(PyObject*));
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    PyObject* item = tuple_for(entries[i]);
-    if (item == nullptr) return nullptr;
-    Py_INCREF(item);
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+// value instead of one new tuple. The values arrive in slots that the result list adopts, and
+// each slot's value is replaced by its item (py/binding/list_slots.h).
+
+// Arrays from this length on are mapped on the worker pool, their tuples made beforehand.
+constexpr std::size_t kPooledValues = std::size_t{1} << 15;
+// Values per task, and per mapping step within a task (entries kept on the stack).
+constexpr std::size_t kValuesPerTask = std::size_t{1} << 16;
+constexpr std::size_t kValuesPerStep = 2048;
+
+// The tuples of one call: a slot per lookup-table entry, then transparent black for no colour.
+class ColourTuples {
+ public:
+  static constexpr std::size_t kTransparent = 256;
+  static constexpr std::size_t kSlots = kTransparent + 1;
+
+  explicit ColourTuples(const std::vector<std::uint8_t>& lut) : lut_(lut) {}
+
+  static std::size_t slot_of(std::int16_t entry) {
+    return entry == color::kNoColor ? kTransparent : static_cast<std::size_t>(entry);
   }
-  return list.release();
-}
+
+  // Makes the tuple of `slot` unless made; false with the error set on failure. The slot of an
+  // entry must be one that the table holds.
+  bool make(std::size_t slot) {
+    if (tuples_[slot]) return true;
+    const std::uint8_t* c = slot == kTransparent ? nullptr : lut_.data() + 4 * slot;
+    tuples_[slot] = Ref::steal(c == nullptr ? Py_BuildValue("(iiii)", 0, 0, 0, 0)
+                                            : Py_BuildValue("(iiii)", c[0], c[1], c[2], c[3]));
+    return static_cast<bool>(tuples_[slot]);
+  }
+
+  PyObject* get(std::size_t slot) const { return tuples_[slot].get(); }
+
+ private:
+  const std::vector<std::uint8_t>& lut_;
+  std::array<Ref, kSlots> tuples_;
+};
 
 struct MapColorsRequest {
-  std::vector<double> values;
+  ListSlots values;
   std::vector<std::uint8_t> lut;
   double vmin = 0, vmax = 0;
   std::string_view norm;
 };
 
 constexpr auto kMapColorsParameters =
-    parameters<MapColorsRequest>(required<&MapColorsRequest::values, extract_f64_array>("values"),
+    parameters<MapColorsRequest>(required<&MapColorsRequest::values, extract_f64_slots>("values"),
                                  required<&MapColorsRequest::lut, extract_bytes>("lut"),
                                  required<&MapColorsRequest::vmin, extract_f64>("vmin"),
                                  required<&MapColorsRequest::vmax, extract_f64>("vmax"),
                                  required<&MapColorsRequest::norm, extract_str>("norm"));
 
-PyObject* map_colors_body(MapColorsRequest& request) {
-  const std::string norm(request.norm);
-  const std::vector<std::int16_t> entries = run_without_interpreter_lock([&] {
-    return color::map_values_to_entries(request.values, request.lut, norm, request.vmin,
-                                        request.vmax);
+color::EntryMapper make_entry_mapper(const MapColorsRequest& request) {
+  return color::EntryMapper(request.lut, request.norm, request.vmin, request.vmax,
+                            request.values.size());
+}
+
+// Few values: mapped on this thread, tuples made for the entries met.
+PyObject* map_few_colours(MapColorsRequest& request) {
+  ListSlots& slots = request.values;
+  std::vector<std::int16_t> entries(slots.size());
+  run_without_interpreter_lock([&] {
+    const color::EntryMapper mapper = make_entry_mapper(request);
+    mapper.map(slots.values(), entries);
+    for (const std::int16_t entry : entries) {
+      if (!mapper.holds(entry)) mapper.raise_missing(entry);
+    }
   });
-  return mapped_colour_list(entries, request.lut);
+  ColourTuples tuples(request.lut);
+  for (const std::int16_t entry : entries) {
+    if (!tuples.make(ColourTuples::slot_of(entry))) return nullptr;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    PyObject* item = tuples.get(ColourTuples::slot_of(entries[i]));
+    Py_INCREF(item);
+    slots.set_item(i, item);
+  }
+  return std::move(slots).into_list();
+}
+
+// Many values: every tuple the table can need is made first, so that the tasks on the pool write
+// the items themselves as they map; each counts the uses of every tuple, and the references are
+// added in one step per tuple at the end. The tasks touch no Python state.
+PyObject* map_many_colours(MapColorsRequest& request) {
+  ListSlots& slots = request.values;
+  ColourTuples tuples(request.lut);
+  const std::size_t held = color::EntryMapper::entries_held(request.lut);
+  for (std::size_t slot = 0; slot < ColourTuples::kSlots; ++slot) {
+    const bool needable = slot < held || slot == ColourTuples::kTransparent;
+    if (needable && !tuples.make(slot)) return nullptr;
+  }
+  const std::size_t count = slots.size();
+  const std::size_t tasks = (count + kValuesPerTask - 1) / kValuesPerTask;
+  struct TaskResult {
+    std::array<std::size_t, ColourTuples::kSlots> uses{};
+    std::size_t first_missing = SIZE_MAX;  // the first value whose entry the table lacks
+    std::int16_t missing_entry = 0;
+  };
+  std::vector<TaskResult> results(tasks);
+  run_without_interpreter_lock([&] {
+    const color::EntryMapper mapper = make_entry_mapper(request);
+    pool::for_each_index(tasks, [&](std::size_t task) {
+      TaskResult& result = results[task];
+      const std::size_t end = std::min(count, (task + 1) * kValuesPerTask);
+      std::array<std::int16_t, kValuesPerStep> entries;
+      for (std::size_t begin = task * kValuesPerTask; begin < end; begin += kValuesPerStep) {
+        const std::size_t length = std::min(kValuesPerStep, end - begin);
+        mapper.map(slots.values().subspan(begin, length), std::span(entries).first(length));
+        for (std::size_t k = 0; k < length; ++k) {
+          if (!mapper.holds(entries[k])) {
+            if (result.first_missing == SIZE_MAX) {
+              result.first_missing = begin + k;
+              result.missing_entry = entries[k];
+            }
+            continue;
+          }
+          const std::size_t slot = ColourTuples::slot_of(entries[k]);
+          ++result.uses[slot];
+          slots.set_item(begin + k, tuples.get(slot));
+        }
+      }
+    });
+    // Tasks are in value order: the first that met a missing entry met the first one.
+    for (const TaskResult& result : results) {
+      if (result.first_missing != SIZE_MAX) mapper.raise_missing(result.missing_entry);
+    }
+  });
+  for (std::size_t slot = 0; slot < ColourTuples::kSlots; ++slot) {
+    std::size_t uses = 0;
+    for (const TaskResult& result : results) uses += result.uses[slot];
+    if (uses != 0) add_references(tuples.get(slot), uses);
+  }
+  return std::move(slots).into_list();
+}
+
+PyObject* map_colors_body(MapColorsRequest& request) {
+  return request.values.size() < kPooledValues ? map_few_colours(request)
+                                               : map_many_colours(request);
 }
 
 // ---- registration -------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // Ticks, layout, ranges, statistics, contours and the 3-D projection: the bodies convert their
 // arguments, call the algorithms of src/plot and build the Python results. The statistics and
 // contour functions run their computation with the interpreter lock released.
+#include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
@@ -85,7 +87,7 @@ PyObject* cube_screen_bbox_body(CubeScreenBboxRequest& request) {
 }
 
 struct Project3dRequest : plot::ProjectionFrame {
-  std::vector<double> xs, ys, zs;
+  F64Array xs, ys, zs;
 };
 
 constexpr auto kProject3dParameters =
@@ -159,8 +161,8 @@ PyObject* solve_layout_body(LayoutRequest& request) {
 // ---- ranges ---------------------------------------------------------------------------------
 
 struct ValuesRequest {
-  std::vector<double> values;
-  std::vector<double> offsets;
+  F64Array values;
+  F64Array offsets;
   bool two_sided = true;
 };
 
@@ -176,7 +178,7 @@ PyObject* positive_range_body(ValuesRequest& request) {
 }
 
 struct PairedRangeRequest {
-  std::vector<double> xs, ys;
+  F64Array xs, ys;
 };
 
 constexpr auto kPairedRangeParameters =
@@ -207,22 +209,48 @@ std::optional<std::pair<double, double>> extract_bounds(PyObject* object, const 
   return std::pair{(*bounds)[0], (*bounds)[1]};
 }
 
+// The values of a histogram with their finite extent, scanned stretch by stretch as the copy is
+// made, while each stretch is still in the cache of the thread that copied it.
+struct ScannedValues {
+  F64Array values;
+  plot::RangeScan extent;
+};
+
+std::optional<ScannedValues> extract_scanned_values(PyObject* object, const char* name) {
+  std::mutex mutex;
+  std::vector<std::pair<std::size_t, plot::RangeScan>> stretches;
+  auto values = extract_f64_array_visiting(
+      object, name, [&](std::size_t first, std::span<const double> stretch) {
+        const plot::RangeScan scan = plot::scan_finite(stretch);
+        const std::lock_guard lock(mutex);
+        stretches.emplace_back(first, scan);
+      });
+  if (!values) return std::nullopt;
+  // Joined in the order of the values, so that of equal extremes the first met is kept.
+  std::sort(stretches.begin(), stretches.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  ScannedValues scanned{std::move(*values), {}};
+  for (const auto& stretch : stretches) scanned.extent.add(stretch.second);
+  return scanned;
+}
+
 struct HistogramRequest {
-  std::vector<double> values;
+  ScannedValues values;
   std::uint64_t bins = 0;
   std::optional<std::pair<double, double>> range;
   bool density = false;
 };
 
 constexpr auto kHistogramParameters = parameters<HistogramRequest>(
-    required<&HistogramRequest::values, extract_f64_array>("values"),
+    required<&HistogramRequest::values, extract_scanned_values>("values"),
     required<&HistogramRequest::bins, extract_usize>("bins"),
     defaulted<&HistogramRequest::range, none_or<extract_bounds>>("range"),
     defaulted<&HistogramRequest::density, extract_bool>("density"));
 
 PyObject* histogram_body(HistogramRequest& request) {
   auto histogram = run_without_interpreter_lock([&] {
-    return plot::histogram(request.values, request.bins, request.range, request.density);
+    return plot::histogram(request.values.values, request.bins, request.range, request.density,
+                           request.values.extent);
   });
   return result_or_error(histogram, [](const plot::Histogram& h) -> PyObject* {
     Ref edges = Ref::steal(float_list(h.edges));
@@ -234,7 +262,7 @@ PyObject* histogram_body(HistogramRequest& request) {
 }
 
 struct Hist2dRequest : plot::Hist2dBounds {
-  std::vector<double> xs, ys;
+  F64Array xs, ys;
   std::uint64_t nx = 0, ny = 0;
 };
 
@@ -290,7 +318,7 @@ PyObject* hexbin_cells(const plot::HexbinGrid& grid) {
 }
 
 struct HexbinRequest : plot::HexbinBounds {
-  std::vector<double> xs, ys;
+  F64Array xs, ys;
   std::uint64_t gridsize = 0;
 };
 
@@ -342,9 +370,9 @@ PyObject* chain_tuple(const plot::ContourChain& chain) {
 
 // The grid of the contour functions, and what each does with it.
 struct ContourRequest {
-  std::vector<double> values;
+  F64Array values;
   std::uint64_t w = 0, h = 0;
-  std::vector<double> levels;  // contour_lines: the levels; contourf_image: the band edges
+  F64Array levels;  // contour_lines: the levels; contourf_image: the band edges
   std::vector<std::uint8_t> band_lut;
   std::uint64_t upsample = 0;
 };

@@ -77,7 +77,7 @@ PyObject* add_path_body(MutableScene& scene, AddPathRequest& request) {
 // ---- add_line_xform -------------------------------------------------------------------------
 
 struct AddLineXformRequest : MappingFields {
-  std::vector<double> xs, ys;
+  F64Array xs, ys;
   Rgba8 stroke_color;
   double stroke_width = 1.0;
   std::optional<std::vector<float>> dash;
@@ -115,7 +115,7 @@ PyObject* add_line_xform_body(MutableScene& scene, AddLineXformRequest& request)
 // ---- add_band_xform -------------------------------------------------------------------------
 
 struct AddBandXformRequest : MappingFields {
-  std::vector<double> seq, lo, hi;
+  F64Array seq, lo, hi;
   Rgba8 fill_color;
   bool swap_axes = false;
 };
@@ -144,7 +144,7 @@ PyObject* add_band_xform_body(MutableScene& scene, AddBandXformRequest& request)
 // The two marker builders differ only in their ninth parameter: one fill, or one per point.
 template <class Fill>
 struct MarkersRequest : MappingFields {
-  std::vector<double> xs, ys;
+  F64Array xs, ys;
   std::string_view marker;
   double diameter = 0;
   Fill fill;
@@ -215,7 +215,7 @@ PyObject* add_image_body(MutableScene& scene, AddImageRequest& request) {
 }
 
 struct AddColormappedImageRequest {
-  std::vector<double> values;
+  F64Array values;
   std::uint32_t width = 0, height = 0;
   double vmin = 0, vmax = 0;
   std::vector<std::uint8_t> lut;

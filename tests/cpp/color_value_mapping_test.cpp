@@ -48,6 +48,15 @@ std::vector<double> probe_values(const ColorMapper& mapper, double low, double h
   return values;
 }
 
+// Long enough for several chunks on the pool and for the log norm's bucket table, and of a
+// length that no chunk size divides.
+std::vector<double> long_probe(const ColorMapper& mapper, double low, double high) {
+  const std::vector<double> probe = probe_values(mapper, low, high);
+  std::vector<double> values(3 * 65536 + 17);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = probe[(i * 7919) % probe.size()];
+  return values;
+}
+
 TEST(MapValuesToEntries, MatchesMapValueForEveryNorm) {
   struct Case {
     const char* norm;
@@ -70,20 +79,42 @@ TEST(MapValuesToEntries, MatchesMapValueForEveryNorm) {
   const std::vector<std::uint8_t> lut(1024, 0);
   for (const Case& c : cases) {
     const ColorMapper mapper = make_color_mapper(lut, c.norm, c.vmin, c.vmax);
-    const std::vector<double> values = probe_values(mapper, c.low, c.high);
-    const std::vector<std::int16_t> entries =
-        map_values_to_entries(values, lut, c.norm, c.vmin, c.vmax);
-    ASSERT_EQ(entries.size(), values.size());
-    int mismatches = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const std::int16_t expected = entry_by_map_value(mapper, values[i]);
-      if (entries[i] != expected && ++mismatches <= 5) {
-        ADD_FAILURE() << c.norm << " [" << c.vmin << ", " << c.vmax << "] value "
-                      << values[i] << ": " << entries[i] << " != " << expected;
+    // Short arrays map on one thread without the log norm's bucket table, long ones in chunks
+    // on the pool with it.
+    for (const std::vector<double>& values :
+         {probe_values(mapper, c.low, c.high), long_probe(mapper, c.low, c.high)}) {
+      const std::vector<std::int16_t> entries =
+          map_values_to_entries(values, lut, c.norm, c.vmin, c.vmax);
+      ASSERT_EQ(entries.size(), values.size());
+      int mismatches = 0;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::int16_t expected = entry_by_map_value(mapper, values[i]);
+        if (entries[i] != expected && ++mismatches <= 5) {
+          ADD_FAILURE() << c.norm << " [" << c.vmin << ", " << c.vmax << "] value "
+                        << values[i] << ": " << entries[i] << " != " << expected;
+        }
       }
+      EXPECT_EQ(mismatches, 0) << c.norm << ", " << values.size() << " values";
     }
-    EXPECT_EQ(mismatches, 0) << c.norm;
   }
+}
+
+TEST(EntryMapper, PartsMapAsTheWhole) {
+  const std::vector<std::uint8_t> lut(1024, 0);
+  const ColorMapper rule = make_color_mapper(lut, "log", 1, 1000);
+  const std::vector<double> values = long_probe(rule, 0.5, 2000);
+  // Prepared for the whole array (with its bucket table), used on parts of any length.
+  const EntryMapper mapper(lut, "log", 1, 1000, values.size());
+  std::vector<std::int16_t> whole(values.size()), parts(values.size(), 99);
+  mapper.map(values, whole);
+  std::size_t begin = 0;
+  for (std::size_t length = 1; begin < values.size(); length = length * 3 + 1) {
+    const std::size_t n = std::min(length, values.size() - begin);
+    mapper.map(std::span(values).subspan(begin, n), std::span(parts).subspan(begin, n));
+    begin += n;
+  }
+  EXPECT_EQ(parts, whole);
+  EXPECT_EQ(whole, map_values_to_entries(values, lut, "log", 1, 1000));
 }
 
 TEST(MapValuesToEntries, ShortTableFaultsAtTheFirstValueBeyondIt) {

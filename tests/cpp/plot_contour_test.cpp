@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace tarnwick::plot {
@@ -41,6 +45,51 @@ TEST(ContourSegments, BandsJoinInCellOrder) {
       }
     }
     EXPECT_EQ(next, whole.size());
+  }
+}
+
+TEST(ContourSegments, EveryCrossedCellOnceInCellOrder) {
+  // Levels skip the runs of cells whose finite values all lie on one side; every cell that the
+  // level crosses must still give its segments (two for a saddle), in cell order. Widths around
+  // the run length, missing values, ties with the level and levels beyond the data.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::mt19937_64 rng(105);
+  std::uniform_real_distribution<double> uniform(-1, 1);
+  for (const std::uint64_t w : {2ull, 31ull, 32ull, 33ull, 34ull, 65ull, 97ull}) {
+    const std::uint64_t h = 9;
+    std::vector<double> values(w * h);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const double v = std::round(uniform(rng) * 8) / 8;  // many values equal to the levels
+      values[k] = k % 17 == 3 ? nan : k % 23 == 5 ? -inf : v;
+    }
+    for (const double level : {0.0, 0.25, -0.875, 1.0, 2.0, -2.0, nan, inf, -inf}) {
+      const std::vector<ContourSegment> segments = contour_segments(values, w, h, level);
+      std::size_t next = 0;
+      for (std::uint64_t j = 0; j + 1 < h; ++j) {
+        for (std::uint64_t i = 0; i + 1 < w; ++i) {
+          const double c[4] = {values[j * w + i], values[j * w + i + 1],
+                               values[(j + 1) * w + i + 1], values[(j + 1) * w + i]};
+          if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) ||
+              !std::isfinite(c[3])) {
+            continue;
+          }
+          const int code = (c[0] >= level) * 8 + (c[1] >= level) * 4 + (c[2] >= level) * 2 +
+                           (c[3] >= level);
+          const int expected = code == 0 || code == 15 ? 0 : code == 5 || code == 10 ? 2 : 1;
+          const EdgeKey edges[4] = {2 * (j * w + i), 2 * (j * w + i) + 1,
+                                    2 * (j * w + i + 1) + 1, 2 * ((j + 1) * w + i)};
+          for (int k = 0; k < expected; ++k, ++next) {
+            ASSERT_LT(next, segments.size()) << "w " << w << " level " << level;
+            for (const EdgeKey key : {segments[next].key_a, segments[next].key_b}) {
+              EXPECT_NE(std::find(std::begin(edges), std::end(edges), key), std::end(edges))
+                  << "w " << w << " level " << level << " cell " << i << ", " << j;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(next, segments.size()) << "w " << w << " level " << level;
+    }
   }
 }
 

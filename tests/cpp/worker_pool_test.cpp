@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
@@ -16,6 +17,50 @@ TEST(WorkerPool, ChunksCoverTheBufferOnceInOrderOfIndex) {
     for (int& v : chunk) v = static_cast<int>(index);
   });
   for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], static_cast<int>(i / 64));
+}
+
+TEST(WorkerPool, ParallelCopiesCopyEverythingAndNothingElse) {
+  // Lengths on either side of the smallest copy made on the pool (16 MiB, 2^21 doubles) and of
+  // its 2 MiB chunks (2^18 doubles), into destinations at offsets that put the chunk boundaries
+  // anywhere.
+  constexpr std::size_t kPooled = std::size_t{1} << 21, kChunk = std::size_t{1} << 18;
+  std::vector<double> source(kPooled + 3 * kChunk + 1000);
+  std::iota(source.begin(), source.end(), 1.0);
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, kPooled - 1, kPooled,
+                                   kPooled + kChunk + 1, kPooled + 3 * kChunk + 999}) {
+    for (const std::size_t offset : {0ul, 1ul, 4095ul}) {
+      std::vector<double> target(length + offset + 1, -1.0);
+      pool::copy_in_parallel(std::span<const double>(source).first(length),
+                             std::span<double>(target).subspan(offset, length));
+      for (std::size_t i = 0; i < offset; ++i) ASSERT_EQ(target[i], -1.0);
+      EXPECT_TRUE(std::equal(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(length),
+                             target.begin() + static_cast<std::ptrdiff_t>(offset)));
+      ASSERT_EQ(target.back(), -1.0);
+    }
+  }
+}
+
+TEST(WorkerPool, ParallelCopiesVisitEveryChunkOnceCopied) {
+  std::vector<double> source(3 * 262144 + 1000);
+  std::iota(source.begin(), source.end(), 1.0);
+  // On this thread (below the pooled size) and on the pool, into a destination whose chunks are
+  // cut off its 2 MiB boundaries.
+  for (const std::size_t pooled : {std::size_t{64} << 20, std::size_t{4} << 20}) {
+    std::vector<double> target(source.size() + 3, -1.0);
+    const std::span<double> to = std::span<double>(target).subspan(3, source.size());
+    std::vector<std::atomic<int>> visits(source.size());
+    pool::copy_in_parallel(
+        std::span<const double>(source), to,
+        [&](std::size_t first, std::span<const double> chunk) {
+          EXPECT_EQ(chunk.data(), to.data() + first);
+          EXPECT_LE(chunk.size(), std::size_t{262144});
+          // Copied before it is visited.
+          EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), source.begin() + first));
+          for (std::size_t i = 0; i < chunk.size(); ++i) visits[first + i].fetch_add(1);
+        },
+        pooled);
+    for (std::size_t i = 0; i < visits.size(); ++i) ASSERT_EQ(visits[i].load(), 1) << i;
+  }
 }
 
 TEST(WorkerPool, MapKeepsOrderAndNests) {

@@ -2,6 +2,7 @@
 // argument matching, call frame and borrow flags one by one, so that their Python-visible rules
 // can be checked without going through a particular module function.
 #include <array>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -15,7 +16,7 @@
 namespace tarnwick::py {
 namespace {
 
-PyObject* float_list(const std::vector<double>& values) {
+PyObject* float_list(std::span<const double> values) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(values.size()));
   if (list == nullptr) return nullptr;
   for (std::size_t i = 0; i < values.size(); ++i) {

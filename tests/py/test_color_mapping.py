@@ -295,6 +295,70 @@ def test_map_colors_with_a_short_lut():
     assert core.map_colors([1.0], random_lut(), 0.0, 1.0, "linear")[0][3] >= 0
 
 
+# Long arrays are mapped in chunks on the worker pool and their list built from the values'
+# own storage; short ones on the calling thread. Both must give the same list.
+LONG = 3 * 65536 + 12345
+
+
+@pytest.mark.parametrize("norm,vmin,vmax", [
+    ("linear", -3.0, 7.0),
+    ("log", 1.0, 1000.0),
+    ("symlog:0.5", -50.0, 80.0),
+])
+def test_map_colors_of_long_arrays_equals_short_calls(norm, vmin, vmax):
+    rng = np.random.default_rng(7)
+    values = rng.lognormal(3.0, 2.0, LONG) * rng.choice([-1.0, 1.0], LONG)
+    values[::997] = np.nan
+    values[5::1009] = np.inf
+    lut = random_lut(5)
+    got = core.map_colors(values, lut, vmin, vmax, norm)
+    pieces = []
+    for start in range(0, LONG, 10000):
+        pieces += core.map_colors(values[start:start + 10000], lut, vmin, vmax, norm)
+    assert got == pieces
+    assert core.map_colors(values.tolist(), lut, vmin, vmax, norm) == got
+
+
+def test_map_colors_long_results_own_their_references():
+    import gc
+    import sys
+
+    lut = random_lut(6)
+    values = np.random.default_rng(8).uniform(-0.1, 1.1, LONG)
+    values[::50] = np.nan
+    got = core.map_colors(values, lut, 0.0, 1.0, "linear")
+    counts, distinct = {}, {}
+    for item in got:
+        counts[id(item)] = counts.get(id(item), 0) + 1
+        distinct[id(item)] = item
+    del item
+    for key, count in counts.items():
+        # The list's references, the one in `distinct` and getrefcount's argument: nothing more.
+        references = sys.getrefcount(distinct[key])
+        assert references == count + 2
+    expected = list(got)
+    got.extend(got[:1000])
+    del got[10:20000]
+    got.append((1, 2, 3, 4))
+    assert got == expected[:10] + expected[20000:] + expected[:1000] + [(1, 2, 3, 4)]
+    del got, expected
+    gc.collect()
+    assert core.map_colors([1.0], lut, 0.0, 1.0, "linear") == [tuple(lut[1020:1024])]
+
+
+def test_map_colors_long_array_with_a_short_lut():
+    short = bytes(range(8))  # entries 0 and 1
+    values = np.zeros(LONG)
+    values[1::2] = 1 / 255
+    assert core.map_colors(values, short, 0.0, 1.0, "linear")[:4] == [(0, 1, 2, 3), (4, 5, 6, 7)] * 2
+    # The first value beyond the table decides the fault, wherever the chunks end.
+    values[150001] = 0.5  # entry 128: bytes 512..515
+    values[LONG - 1] = 1.0
+    message = panic(core.map_colors, values, short, 0.0, 1.0, "linear")
+    assert message == "index out of bounds: the len is 8 but the index is 515"
+    assert message == panic(core.map_colors, [0.0, 0.5, 1.0], short, 0.0, 1.0, "linear")
+
+
 @pytest.mark.parametrize("args,error,message", [
     (("abc", b"", 0, 1, "linear"), TypeError, r"^argument 'values': "),
     (([1.0], "abc", 0, 1, "linear"), TypeError, r"^argument 'lut': "),

@@ -82,6 +82,25 @@ def test_histogram_matches_numpy():
         np.testing.assert_allclose(density, want_density, rtol=1e-12)
 
 
+def test_histogram_bounds_of_long_arrays():
+    # Long arrays are scanned for their extent in stretches of 2 MiB (262144 values) as they are
+    # copied, in parallel, and the stretches joined. Extremes in later stretches, non-finite
+    # values everywhere, from a numpy array and from a list.
+    rng = np.random.default_rng(4)
+    values = rng.uniform(-1.0, 1.0, 3 * 262144 + 1000)
+    values[::7] = np.nan
+    values[3::11] = -np.inf
+    values[600_001] = 7.5
+    values[3 * 262144 + 900] = -3.25
+    finite = values[np.isfinite(values)]
+    want_counts, want_edges = np.histogram(finite, 9)
+    for source in (values, values.tolist(), values[1:]):
+        edges, counts = core.histogram(source, 9)
+        assert (edges[0], edges[-1]) == (-3.25, -3.25 + 9 * ((7.5 - -3.25) / 9))
+        np.testing.assert_allclose(edges, want_edges, rtol=0, atol=1e-12)
+        assert counts == want_counts.astype(float).tolist()
+
+
 def test_histogram_last_edge_is_lo_plus_n_widths():
     edges, _ = core.histogram([0.0, 0.3], 3, (0.0, 0.3))
     assert edges[-1] == 0.0 + 3 * ((0.3 - 0.0) / 3)

@@ -3,9 +3,11 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/fault.h"
 #include "common/huge_pages.h"
+#include "common/worker_pool.h"
 #include "py/binding/frame.h"
 
 namespace tarnwick::py {
@@ -256,43 +258,109 @@ std::optional<std::string> to_string(PyObject* object) {
 
 namespace {
 
-// The buffer fast path: true when the object exports a buffer we copy in one step. Nothing is
-// pending when it returns false.
-bool read_f64_buffer(PyObject* object, std::vector<double>& out) {
-  Py_buffer view;
-  if (PyObject_GetBuffer(object, &view, PyBUF_FULL_RO) != 0) {
-    PyErr_Clear();
-    return false;
+// The buffer fast path: a view of the object's buffer when it holds the values in order, one
+// native float64 after the other. Nothing is pending when there is none.
+class F64Buffer {
+ public:
+  static std::optional<F64Buffer> of(PyObject* object) {
+    std::optional<F64Buffer> buffer(std::in_place);
+    Py_buffer& view = buffer->view_;
+    if (PyObject_GetBuffer(object, &view, PyBUF_FULL_RO) != 0) {
+      PyErr_Clear();
+      buffer->held_ = false;
+      return std::nullopt;
+    }
+    const char* format = view.format;
+    const bool native_double =
+        format != nullptr &&
+        (std::strcmp(format, "d") == 0 ||
+         (std::strlen(format) == 2 && format[1] == 'd' &&
+          (format[0] == '@' || format[0] == '=' || format[0] == '<')));
+    const bool usable = view.shape != nullptr && view.strides != nullptr && view.itemsize == 8 &&
+                        native_double && reinterpret_cast<std::uintptr_t>(view.buf) % 8 == 0 &&
+                        view.ndim == 1 && PyBuffer_IsContiguous(&view, 'C');
+    if (!usable) return std::nullopt;
+    return buffer;
   }
-  struct Release {
-    Py_buffer* view;
-    ~Release() { PyBuffer_Release(view); }
-  } release{&view};
-  const char* format = view.format;
-  const bool native_double =
-      format != nullptr &&
-      (std::strcmp(format, "d") == 0 ||
-       (std::strlen(format) == 2 && format[1] == 'd' &&
-        (format[0] == '@' || format[0] == '=' || format[0] == '<')));
-  const bool usable = view.shape != nullptr && view.strides != nullptr && view.itemsize == 8 &&
-                      native_double && reinterpret_cast<std::uintptr_t>(view.buf) % 8 == 0 &&
-                      view.ndim == 1 && PyBuffer_IsContiguous(&view, 'C');
-  if (!usable) return false;
+
+  F64Buffer() = default;
+  F64Buffer(F64Buffer&& other) noexcept
+      : view_(other.view_), held_(std::exchange(other.held_, false)) {}
+  F64Buffer& operator=(F64Buffer&&) = delete;
+  ~F64Buffer() {
+    if (held_) PyBuffer_Release(&view_);
+  }
+
   // One-dimensional and C-contiguous: the bytes are the values, in order.
-  const auto* first = static_cast<const double*>(view.buf);
-  const auto count = static_cast<std::size_t>(view.len / 8);
-  out.reserve(count);
-  advise_huge_pages(out.data(), count * sizeof(double));
-  out.assign(first, first + count);
-  return true;
+  std::span<const double> values() const {
+    return {static_cast<const double*>(view_.buf), static_cast<std::size_t>(view_.len / 8)};
+  }
+
+ private:
+  Py_buffer view_{};
+  bool held_ = true;
+};
+
+}  // namespace
+
+namespace {
+
+// A stretch on top of the copy is worth the pool from fewer values than the copy alone.
+constexpr std::size_t kPooledVisitedBytes = std::size_t{4} << 20;
+
+template <class CopyInto>
+std::optional<F64Array> read_f64_array(PyObject* object, const char* name, CopyInto&& copy_into) {
+  F64Array values;
+  if (const auto buffer = F64Buffer::of(object)) {
+    const std::span<const double> source = buffer->values();
+    values.reserve(source.size());
+    advise_huge_pages(values.data(), source.size() * sizeof(double));
+    values.resize(source.size());
+    copy_into(source, std::span<double>(values));
+    return values;
+  }
+  if (!read_list_into(object, to_f64, values)) {
+    wrap_argument_error(name);
+    return std::nullopt;
+  }
+  return values;
 }
 
 }  // namespace
 
-std::optional<std::vector<double>> extract_f64_array(PyObject* object, const char* name) {
-  std::vector<double> values;
-  if (read_f64_buffer(object, values)) return values;
-  return named(to_list(object, to_f64), name);
+std::optional<F64Array> extract_f64_array(PyObject* object, const char* name) {
+  return read_f64_array(object, name, [](std::span<const double> from, std::span<double> to) {
+    pool::copy_in_parallel(from, to);
+  });
+}
+
+std::optional<F64Array> extract_f64_array_visiting(PyObject* object, const char* name,
+                                                   const F64StretchVisit& visit) {
+  bool copied = false;
+  auto values = read_f64_array(object, name, [&](std::span<const double> from, std::span<double> to) {
+    pool::copy_in_parallel(from, to, visit, kPooledVisitedBytes);
+    copied = true;
+  });
+  if (values && !copied) visit(0, *values);
+  return values;
+}
+
+std::optional<ListSlots> extract_f64_slots(PyObject* object, const char* name) {
+  ListSlots slots;
+  if (const auto buffer = F64Buffer::of(object)) {
+    const std::span<const double> source = buffer->values();
+    if (!slots.allocate(source.size())) return std::nullopt;
+    pool::copy_in_parallel(source, slots.values());
+    return slots;
+  }
+  F64Array values;
+  if (!read_list_into(object, to_f64, values)) {
+    wrap_argument_error(name);
+    return std::nullopt;
+  }
+  if (!slots.allocate(values.size())) return std::nullopt;
+  std::copy(values.begin(), values.end(), slots.values().begin());
+  return slots;
 }
 
 std::optional<std::vector<std::uint8_t>> extract_bytes(PyObject* object, const char* name) {

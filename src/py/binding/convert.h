@@ -9,14 +9,18 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/fill_later.h"
 #include "core/scene.h"
+#include "py/binding/list_slots.h"
 #include "py/binding/python.h"
 #include "py/binding/ref.h"
 
@@ -48,8 +52,8 @@ std::size_t list_length_hint(PyObject* object);
 // Reserves room for the length a sequence reports. The length only sizes the result, but a length
 // that cannot be reserved (a huge range, a __len__ that lies) is a failed allocation: MemoryError,
 // false.
-template <class T>
-bool reserve_reported_length(std::vector<T>& values, std::size_t length) {
+template <class Vector>
+bool reserve_reported_length(Vector& values, std::size_t length) {
   try {
     values.reserve(length);
   } catch (const std::length_error&) {
@@ -62,22 +66,28 @@ bool reserve_reported_length(std::vector<T>& values, std::size_t length) {
   return true;
 }
 
+// Appends every item of a list argument to the empty `values`: refuses a str and non-sequences,
+// then iterates and converts every item. False with the error set on failure.
+template <class Item, class Vector>
+bool read_list_into(PyObject* object, Item&& convert_item, Vector& values) {
+  if (!check_list_argument(object)) return false;
+  if (!reserve_reported_length(values, list_length_hint(object))) return false;
+  Ref iterator = Ref::steal(PyObject_GetIter(object));
+  if (!iterator) return false;
+  while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+    auto value = convert_item(item.get());
+    if (!value) return false;
+    values.push_back(std::move(*value));
+  }
+  return !PyErr_Occurred();
+}
+
 // List of T: refuses a str and non-sequences, then iterates and converts every item.
 template <class Item>
 auto to_list(PyObject* object, Item&& convert_item)
     -> std::optional<std::vector<typename decltype(convert_item(object))::value_type>> {
-  using T = typename decltype(convert_item(object))::value_type;
-  if (!check_list_argument(object)) return std::nullopt;
-  std::vector<T> values;
-  if (!reserve_reported_length(values, list_length_hint(object))) return std::nullopt;
-  Ref iterator = Ref::steal(PyObject_GetIter(object));
-  if (!iterator) return std::nullopt;
-  while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
-    auto value = convert_item(item.get());
-    if (!value) return std::nullopt;
-    values.push_back(std::move(*value));
-  }
-  if (PyErr_Occurred()) return std::nullopt;
+  std::vector<typename decltype(convert_item(object))::value_type> values;
+  if (!read_list_into(object, convert_item, values)) return std::nullopt;
   return values;
 }
 
@@ -139,8 +149,18 @@ std::optional<std::string_view> extract_str(PyObject* object, const char* name);
 std::optional<std::string> to_string(PyObject* object);
 
 // Float arrays: a one-dimensional, C-contiguous, 8-byte aligned buffer of native-order float64
-// ("d", "@d", "=d", "<d") is copied in one step; anything else is read as a sequence of floats.
-std::optional<std::vector<double>> extract_f64_array(PyObject* object, const char* name);
+// ("d", "@d", "=d", "<d") is copied in one step (in parallel chunks when large); anything else is
+// read as a sequence of floats.
+using F64Array = FillLaterVector<double>;
+std::optional<F64Array> extract_f64_array(PyObject* object, const char* name);
+// The same, calling visit(first, values) on each stretch of the copy as it is made: on the
+// threads that copy it, in any order and possibly at once, so that a pass over the values can
+// ride on the copy; once on all the values read from a sequence.
+using F64StretchVisit = std::function<void(std::size_t first, std::span<const double> values)>;
+std::optional<F64Array> extract_f64_array_visiting(PyObject* object, const char* name,
+                                                   const F64StretchVisit& visit);
+// The same rules and values, into slots that a result list can adopt (py/binding/list_slots.h).
+std::optional<ListSlots> extract_f64_slots(PyObject* object, const char* name);
 
 // bytes or bytearray (or subclasses) copied; else a sequence of ints 0..255.
 std::optional<std::vector<std::uint8_t>> extract_bytes(PyObject* object, const char* name);
