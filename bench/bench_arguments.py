@@ -2,17 +2,13 @@
 
 Run with the probe module on the path (make bench does this)."""
 
-import timeit
 
 import numpy as np
 
 import _tarnwick_probe as probe
+from timing import best
 
 N = 1_000_000
-
-
-def best(fn, number):
-    return min(timeit.repeat(fn, number=number, repeat=5)) / number
 
 
 def main():

@@ -8,17 +8,13 @@
 Run with the module on the path (make bench FILTER=builders does this)."""
 
 import io
-import timeit
 
 import numpy as np
 
 import _tarnwick_core as tw
+from timing import best
 
 WIDTH, HEIGHT = 460.8, 345.6
-
-
-def best(fn, number, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
 
 
 def bench_line():

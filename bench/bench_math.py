@@ -10,6 +10,7 @@ Run with the module on the path (make bench does this)."""
 import time
 
 import _tarnwick_core as tw
+from timing import best
 
 TEMPLATES = [
     r"$\frac{{{a}}}{{{b}}}$",
@@ -43,15 +44,6 @@ LONG = {
 }
 
 
-def best(fn):
-    times = []
-    for _ in range(ROUNDS):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
     from matplotlib.font_manager import FontProperties
     from matplotlib.mathtext import MathTextParser
@@ -70,8 +62,8 @@ def main():
 
     scene.measure_math(LABELS[0], 10)
     matplotlib_round()
-    ours = best(lambda: [scene.measure_math(label, 10) for label in LABELS])
-    theirs = best(matplotlib_round)
+    ours = best(lambda: [scene.measure_math(label, 10) for label in LABELS], repeat=ROUNDS)
+    theirs = best(matplotlib_round, repeat=ROUNDS)
     print(f"measure_math, {len(LABELS)} labels (10 pt, math font set {tw.get_mathtext_fontset()})")
     print(f"  measure_math           {ours * 1e3:8.2f} ms  ({ours / len(LABELS) * 1e6:.1f} us/label)")
     print(f"  matplotlib mathtext    {theirs * 1e3:8.2f} ms  ({theirs / len(LABELS) * 1e6:.1f} us/label)")

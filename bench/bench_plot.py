@@ -8,15 +8,11 @@ Each time is the best of several runs and includes argument conversion and build
 result, as a caller sees it. Run with the module on the path (make bench does this)."""
 
 import os
-import timeit
 
 import numpy as np
 
 import _tarnwick_core as core
-
-
-def best(fn, number=1, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
+from timing import best
 
 
 def report(name, ours, theirs, peer, target):

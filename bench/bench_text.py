@@ -11,6 +11,7 @@ import sys
 import time
 
 import _tarnwick_core as tw
+from timing import best
 
 LABELS = [f"{(i - 5000) * 0.37:.2f}" for i in range(10_000)]
 ROUNDS = 5
@@ -49,15 +50,6 @@ def database_build():
     return min(runs)
 
 
-def best(fn):
-    times = []
-    for _ in range(ROUNDS):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
     files = font_files()
     build = database_build()
@@ -74,9 +66,9 @@ def main():
     scene.measure_text("warm up", 10)
     renderer.get_text_width_height_descent("warm up", prop, ismath=False)
 
-    ours = best(lambda: [scene.measure_text(label, 10) for label in LABELS])
+    ours = best(lambda: [scene.measure_text(label, 10) for label in LABELS], repeat=ROUNDS)
     theirs = best(lambda: [renderer.get_text_width_height_descent(label, prop, ismath=False)
-                           for label in LABELS])
+                           for label in LABELS], repeat=ROUNDS)
     print(f"measure_text, {len(LABELS)} labels ({tw.resolved_font_name()}, 10 pt)")
     print(f"  measure_text           {ours * 1e3:8.2f} ms  ({ours / len(LABELS) * 1e6:.2f} us/label)")
     print(f"  matplotlib Agg         {theirs * 1e3:8.2f} ms  ({theirs / len(LABELS) * 1e6:.2f} us/label)")

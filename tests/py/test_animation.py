@@ -17,16 +17,8 @@ from PIL import Image
 import _tarnwick_core as core
 import _tarnwick_probe as probe
 from png_reading import SIGNATURE, chunks as png_chunks, pngcheck
+from expected_errors import OUT_OF_RANGE, raises
 
-OUT_OF_RANGE = "out of range integral type conversion attempted"
-
-
-def raises(exc_type, message, fn, *args, **kwargs):
-    with pytest.raises(exc_type) as info:
-        fn(*args, **kwargs)
-    assert type(info.value) is exc_type
-    assert str(info.value) == message
-    return info.value
 
 
 # ---- scenes -----------------------------------------------------------------------------------

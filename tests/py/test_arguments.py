@@ -10,16 +10,8 @@ import pytest
 
 import _tarnwick_core as core
 import _tarnwick_probe as probe
+from expected_errors import OUT_OF_RANGE, raises
 
-OUT_OF_RANGE = "out of range integral type conversion attempted"
-
-
-def raises(exc_type, message, fn, *args, **kwargs):
-    with pytest.raises(exc_type) as info:
-        fn(*args, **kwargs)
-    assert type(info.value) is exc_type
-    assert str(info.value) == message
-    return info.value
 
 
 # ---- matching -------------------------------------------------------------------------------
