@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/worker_pool.h"
 #include "png/png_encode.h"
 #include "png/png_file.h"
+#include "png/zlib_stream.h"
 #include "raster/render_pixmap.h"
 
 namespace tarnwick::raster {
@@ -38,20 +40,50 @@ void unpremultiply_in_place(std::span<std::uint8_t> pixels) {
                        });
 }
 
+namespace {
+
+// Encodes the bands of a render as they are finished: un-premultiplied when the background is
+// transparent, then filtered and compressed while later bands are still drawn.
+class PngEncodingListener final : public BandListener {
+ public:
+  explicit PngEncodingListener(bool transparent) : transparent_(transparent) {}
+
+  void bands_planned(const RgbaRaster& raster, BandPlan plan) override {
+    stream_.emplace(raster.pixels(), std::size_t{raster.width} * 4, raster.height,
+                    plan.rows_per_band);
+  }
+  void band_finished(std::size_t index, std::span<std::uint8_t> band) override {
+    if (transparent_) unpremultiply_in_place(band);
+    stream_->block_ready(index);
+  }
+
+  // Once every band is finished.
+  const png::ZlibStreamBuilder& finished_stream() {
+    stream_->finish();
+    return *stream_;
+  }
+
+ private:
+  bool transparent_;
+  std::optional<png::ZlibStreamBuilder> stream_;
+};
+
+}  // namespace
+
 Result<std::vector<std::uint8_t>> render_png(const Scene& scene, double dpi, bool transparent) {
   const double effective_dpi = dpi > 0 && std::isfinite(dpi) ? dpi : 72.0;
-  auto rendered =
-      render_pixmap(scene.root, scene.width, scene.height, transparent, effective_dpi / 72.0);
+  PngEncodingListener encoding(transparent);
+  auto rendered = render_pixmap(scene.root, scene.width, scene.height, transparent,
+                                effective_dpi / 72.0, &encoding);
   if (!rendered) return std::move(rendered).error();
-  RgbaRaster& raster = *rendered;
-  if (transparent) unpremultiply_in_place(raster.pixels());
+  const RgbaRaster& raster = *rendered;
   const std::uint64_t bytes_per_row = std::uint64_t{raster.width} * 4;
   if (auto message = png::check_pixel_buffer(raster.size(), bytes_per_row, raster.width,
                                              raster.height, "pixel buffer")) {
     return Error::value(std::move(*message));
   }
-  return png::encode_rgba_png(raster.pixels(), raster.width, raster.height,
-                              png::pixels_per_metre(effective_dpi));
+  return png::assemble_png(encoding.finished_stream(), raster.width, raster.height,
+                           png::pixels_per_metre(effective_dpi));
 }
 
 }  // namespace tarnwick::raster
