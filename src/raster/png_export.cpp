@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "common/worker_pool.h"
 #include "png/png_encode.h"
 #include "png/png_file.h"
-#include "png/zlib_stream.h"
+#include "raster/band_encoder.h"
 #include "raster/render_pixmap.h"
 
 namespace tarnwick::raster {
@@ -40,39 +39,9 @@ void unpremultiply_in_place(std::span<std::uint8_t> pixels) {
                        });
 }
 
-namespace {
-
-// Encodes the bands of a render as they are finished: un-premultiplied when the background is
-// transparent, then filtered and compressed while later bands are still drawn.
-class PngEncodingListener final : public BandListener {
- public:
-  explicit PngEncodingListener(bool transparent) : transparent_(transparent) {}
-
-  void bands_planned(const RgbaRaster& raster, BandPlan plan) override {
-    stream_.emplace(raster.pixels(), std::size_t{raster.width} * 4, raster.height,
-                    plan.rows_per_band);
-  }
-  void band_finished(std::size_t index, std::span<std::uint8_t> band) override {
-    if (transparent_) unpremultiply_in_place(band);
-    stream_->block_ready(index);
-  }
-
-  // Once every band is finished.
-  const png::ZlibStreamBuilder& finished_stream() {
-    stream_->finish();
-    return *stream_;
-  }
-
- private:
-  bool transparent_;
-  std::optional<png::ZlibStreamBuilder> stream_;
-};
-
-}  // namespace
-
 Result<std::vector<std::uint8_t>> render_png(const Scene& scene, double dpi, bool transparent) {
   const double effective_dpi = dpi > 0 && std::isfinite(dpi) ? dpi : 72.0;
-  PngEncodingListener encoding(transparent);
+  PngBandEncoder encoding(transparent);
   auto rendered = render_pixmap(scene.root, scene.width, scene.height, transparent,
                                 effective_dpi / 72.0, &encoding);
   if (!rendered) return std::move(rendered).error();
