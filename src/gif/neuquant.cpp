@@ -109,6 +109,9 @@ struct Trainer {
     }
   }
 
+  // The contest over 256 neurons is most of a frame's quantisation; it vectorises twice as wide
+  // with AVX2 where the processor has it.
+  __attribute__((target_clones("avx2", "default")))
   void learn(std::span<const std::uint8_t> rgba, int sampling_factor) {
     const std::size_t pixels = rgba.size() / 4;
     if (pixels < kMinSampledPixels || sampling_factor < 1) sampling_factor = 1;

@@ -35,8 +35,9 @@ inline std::uint32_t signed_weight(std::uint32_t residual) {
 }
 
 // The five filters' sums of signed weights over bytes [begin, end) of a row, in one pass and
-// without branches on the data, so that the compiler can vectorise it. Every byte has a left
-// neighbour here (begin >= 4).
+// without branches on the data, so that the compiler can vectorise it (twice as wide with AVX2
+// where the processor has it). Every byte has a left neighbour here (begin >= 4).
+__attribute__((target_clones("avx2", "default")))
 void add_filter_sums(const std::uint8_t* row, const std::uint8_t* prior, std::size_t begin,
                      std::size_t end, std::array<std::uint64_t, 5>& sums) {
   constexpr std::size_t bpp = 4;
