@@ -458,7 +458,8 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
 }
 
 void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
-                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask) {
+                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask,
+                 const SegmentBoxes* boxes) {
   if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
   const auto m = device_matrix(transform);
   if (!m) return;
@@ -469,7 +470,7 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
     draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip& strip) {
       // A long line crossing many strips: each strip strokes only the segments that reach it.
       std::optional<RasterPath> near;
-      if (stroke.dash.empty()) near = stroke_segments_reaching(path, *m, strip.area, reach);
+      if (stroke.dash.empty()) near = stroke_segments_reaching(path, *m, strip.area, reach, boxes);
       stroke_on(surface, near ? *near : path, paint, stroke, *m, 0);
     });
     return;

@@ -125,13 +125,21 @@ class CachePreparation {
     const MarkersNode* node;
     Affine transform;
   };
-  using Entry = std::variant<ImageEntry, SpriteEntry>;
+  struct PathEntry {
+    const PathNode* node;
+    Affine transform;
+  };
+  using Entry = std::variant<ImageEntry, SpriteEntry, PathEntry>;
 
   explicit CachePreparation(const Affine& transform) : transforms_(transform) {}
 
   std::vector<Entry>& entries() { return entries_; }
 
-  void operator()(const PathNode&) {}
+  void operator()(const PathNode& path) {
+    if (path.stroke && path.path.size() >= kPreparedPathMinimum) {
+      entries_.emplace_back(PathEntry{&path, transforms_.current()});
+    }
+  }
   void operator()(const TextNode&) {}
   void operator()(const ImageNode& image) {
     entries_.emplace_back(ImageEntry{&image, transforms_.current()});
@@ -160,7 +168,11 @@ struct PreparedSprites {
   const MarkersNode* node;
   MarkerSprites sprites;
 };
-using PreparedEntry = std::variant<std::monostate, PreparedImage, PreparedSprites>;
+struct PreparedStroke {
+  const PathNode* node;
+  PreparedPath prepared;
+};
+using PreparedEntry = std::variant<std::monostate, PreparedImage, PreparedSprites, PreparedStroke>;
 
 PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
   return std::visit(
@@ -177,6 +189,13 @@ PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
             auto sprites = sprites_for_node(*e.node, e.transform);
             if (!sprites) return std::monostate{};
             return PreparedSprites{e.node, std::move(*sprites)};
+          },
+          [](const CachePreparation::PathEntry& e) -> PreparedEntry {
+            auto path = raster_path_from_elements(e.node->path);
+            const auto matrix = device_matrix(e.transform);
+            if (!path || !matrix) return std::monostate{};
+            SegmentBoxes boxes = index_segments(*path, *matrix);
+            return PreparedStroke{e.node, {std::move(*path), std::move(boxes)}};
           },
       },
       entry);
@@ -264,6 +283,9 @@ void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& tr
                    },
                    [&](PreparedSprites& e) {
                      caches.marker_sprites.insert_or_assign(e.node, std::move(e.sprites));
+                   },
+                   [&](PreparedStroke& e) {
+                     caches.prepared_paths.insert_or_assign(e.node, std::move(e.prepared));
                    },
                },
                entry);
