@@ -55,7 +55,13 @@ void for_each_index_in_order(std::size_t count, Body&& body) {
   for_each_index(takers, [&](std::size_t) {
     for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
          i = next.fetch_add(1, std::memory_order_relaxed)) {
-      body(i);
+      try {
+        body(i);
+      } catch (...) {
+        // No index is handed out after a fault; the fault reaches the caller.
+        next.store(count, std::memory_order_relaxed);
+        throw;
+      }
     }
   });
 }

@@ -43,6 +43,17 @@ TEST(WorkerPool, InOrderStepsRunEveryIndexOnceAndStartThemInOrder) {
   for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], static_cast<int>(i / 64));
 }
 
+TEST(WorkerPool, InOrderStepsStopHandingOutIndicesAfterAFault) {
+  std::atomic<std::size_t> ran{0};
+  EXPECT_THROW(pool::for_each_index_in_order(100'000,
+                                             [&](std::size_t i) {
+                                               ran.fetch_add(1);
+                                               if (i == 10) throw std::runtime_error("fault");
+                                             }),
+               std::runtime_error);
+  EXPECT_LT(ran.load(), 100'000u);
+}
+
 TEST(WorkerPool, TaskGroupsRunEveryTaskAndPassFaultsOn) {
   std::atomic<int> sum{0};
   {
