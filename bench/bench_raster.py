@@ -7,10 +7,16 @@
    one pixel per pixel, so our time includes drawing it) against Pillow's save with
    compress_level 6 (single-threaded zlib level 6).
 
+The reference figure is also timed with both confined to one core (a second process under
+`taskset -c 0`), and its PNG is passed through both encoders to tell content from encoder in
+the size gap.
+
 Run with the module on the path (make bench FILTER=raster does this)."""
 
 import io
 import os
+import subprocess
+import sys
 import time
 
 import numpy as np
@@ -45,8 +51,15 @@ def viridis_lut():
     return table.tobytes()
 
 
+# matplotlib's default colour cycle (tab10), as its plot() calls take them.
+TAB10 = [(31, 119, 180), (255, 127, 14), (44, 160, 44), (214, 39, 40), (148, 103, 189),
+         (140, 86, 75), (227, 119, 194), (127, 127, 127), (188, 189, 34), (23, 190, 207)]
+
+
 def build_scene(xs, lines, mx, my, grid, lut):
-    # Axes at 80..440 x 40..310 points; x in [0, 10], y in [-2, 6].
+    """The figure build_matplotlib draws, in matplotlib's drawing order: image, then the scatter
+    (z-order 1), then the lines (z-order 2); the scatter's alpha applies to its edges too."""
+    # Axes at 58..415 x 35..305 points; x in [0, 10], y in [-2, 6].
     scene = core.Scene(WIDTH_IN * 72, HEIGHT_IN * 72)
     left, top, width, height = 58.0, 35.0, 357.0, 270.0
     ax, bx = width / 10.0, left
@@ -54,14 +67,13 @@ def build_scene(xs, lines, mx, my, grid, lut):
     scene.add_path([(left, top), (left + width, top), (left + width, top + height), (left, top + height)],
                    stroke_color=(0, 0, 0, 255), stroke_width=0.8, close=True)
     scene.begin_group(1, 0, 0, 1, 0, 0, clip=(left, top, width, height))
-    scene.add_colormapped_image(grid.ravel(), 512, 512, -1.0, 1.0, lut, True, left + width * 0.55,
-                                top + 10, width * 0.4, height * 0.4)
-    colors = [(31, 119, 180, 255), (255, 127, 14, 255), (44, 160, 44, 255), (214, 39, 40, 255),
-              (148, 103, 189, 255)]
-    for k, ys in enumerate(lines):
-        scene.add_line_xform(xs, ys, ax, bx, ay, by, colors[k % 5], stroke_width=1.5)
+    # matplotlib's extent (5.5, 9.5, 3.0, 5.8) in data units.
+    scene.add_colormapped_image(grid.ravel(), 512, 512, -1.0, 1.0, lut, True, bx + 5.5 * ax,
+                                by + 5.8 * ay, 4.0 * ax, -2.8 * ay)
     scene.add_markers_xform(mx, my, ax, bx, ay, by, "o", 4.0, (255, 127, 14, 160),
-                            edge_color=(0, 0, 0, 255), edge_width=0.5)
+                            edge_color=(0, 0, 0, 160), edge_width=0.5)
+    for k, ys in enumerate(lines):
+        scene.add_line_xform(xs, ys, ax, bx, ay, by, TAB10[k % 10] + (255,), stroke_width=1.5)
     scene.end_group()
     black = (0, 0, 0, 255)
     scene.add_text(left + width / 2 - 60, top - 8, "Reference figure", 12, black)
@@ -105,8 +117,23 @@ def photo_like(width, height):
     return rgba
 
 
-def main():
-    print(f"worker threads available: {os.cpu_count()}")
+def load_average():
+    return "load average %.2f %.2f %.2f" % os.getloadavg()
+
+
+def encoded_sizes(png_bytes):
+    """The PNG's pixels encoded by to_png's encoder and by Pillow at level 6."""
+    from PIL import Image
+    rgba = np.asarray(Image.open(io.BytesIO(png_bytes)).convert("RGBA"))
+    h, w = rgba.shape[:2]
+    scene = core.Scene(w, h)
+    scene.add_image(rgba.tobytes(), w, h, 0, 0, w, h)
+    buf = io.BytesIO()
+    Image.fromarray(rgba, "RGBA").save(buf, format="PNG", compress_level=6)
+    return len(scene.to_png(72)), len(buf.getvalue())
+
+
+def reference_figure_times():
     data = reference_data()
     scene = build_scene(*data, viridis_lut())
     fig = build_matplotlib(*data)
@@ -118,11 +145,31 @@ def main():
 
     t_ours = best(lambda: scene.to_png(DPI))
     t_mpl = best(savefig, repeat=5)
+    return scene, savefig, t_ours, t_mpl
+
+
+def one_core():
+    _, _, t_ours, t_mpl = reference_figure_times()
+    print(f"{t_ours} {t_mpl}")
+
+
+def main():
+    print(f"worker threads available: {os.cpu_count()}; {load_average()}")
+    scene, savefig, t_ours, t_mpl = reference_figure_times()
+    ours_png, mpl_png = scene.to_png(DPI), savefig().getvalue()
     print(f"reference figure {WIDTH_IN} x {HEIGHT_IN} in at {DPI} dpi "
           "(10 lines of 10^4 points, 5,000 markers, 512 x 512 colormapped image, labels)")
-    print(f"  to_png                {t_ours * 1e3:8.1f} ms   ({len(scene.to_png(DPI)) / 1e3:.0f} kB)")
-    print(f"  matplotlib Agg        {t_mpl * 1e3:8.1f} ms   ({len(savefig().getvalue()) / 1e3:.0f} kB)")
-    print(f"  speed-up              {t_mpl / t_ours:8.2f} x   (target 4 x on 8 cores)")
+    print(f"  to_png                {t_ours * 1e3:8.1f} ms   ({len(ours_png) / 1e3:.0f} kB)")
+    print(f"  matplotlib Agg        {t_mpl * 1e3:8.1f} ms   ({len(mpl_png) / 1e3:.0f} kB)")
+    print(f"  speed-up              {t_mpl / t_ours:8.2f} x   (target 5 x on 8 cores)")
+    pinned = subprocess.run(["taskset", "-c", "0", sys.executable, os.path.abspath(__file__), "--one-core"],
+                            capture_output=True, text=True, check=True).stdout.split()
+    t_ours1, t_mpl1 = float(pinned[0]), float(pinned[1])
+    print(f"  one core: to_png {t_ours1 * 1e3:.1f} ms, Agg {t_mpl1 * 1e3:.1f} ms, "
+          f"speed-up {t_mpl1 / t_ours1:.2f} x   (target 1 x)")
+    for name, png in (("to_png's raster", ours_png), ("Agg's raster", mpl_png)):
+        ours_size, pil_size = encoded_sizes(png)
+        print(f"  {name:16s} encoded by to_png {ours_size / 1e3:.0f} kB, by Pillow level 6 {pil_size / 1e3:.0f} kB")
 
     from PIL import Image
     w, h = 4000, 3000
@@ -149,4 +196,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if "--one-core" in sys.argv:
+        one_core()
+    else:
+        main()
+        print(f"  {load_average()}")

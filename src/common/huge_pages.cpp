@@ -22,4 +22,16 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
 #endif
 }
 
+HugeBytes allocate_huge_bytes(std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (bytes < kHugePageAlignThreshold) return HugeBytes(static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes)));
+  if (bytes > SIZE_MAX - kHugePage) return nullptr;
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  HugeBytes data(static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, rounded)));
+#ifdef MADV_HUGEPAGE
+  if (data) madvise(data.get(), rounded, MADV_HUGEPAGE);
+#endif
+  return data;
+}
+
 }  // namespace tarnwick

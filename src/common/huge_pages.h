@@ -8,6 +8,9 @@
 // the first write; it is only a hint and never fails.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace tarnwick {
@@ -16,6 +19,20 @@ namespace tarnwick {
 inline constexpr std::size_t kHugePageAdviceThreshold = std::size_t{4} << 20;
 
 void advise_huge_pages(const void* data, std::size_t bytes);
+
+// Buffers from this size on are placed by allocate_huge_bytes on huge-page boundaries.
+inline constexpr std::size_t kHugePageAlignThreshold = std::size_t{1} << 20;
+
+struct FreeDeleter {
+  void operator()(void* data) const noexcept { std::free(data); }
+};
+using HugeBytes = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+// Uninitialised bytes for a large buffer; null when memory is short. From
+// kHugePageAlignThreshold on, the buffer starts on a 2 MiB boundary and is advised whole, so that
+// every page of it can be a huge page (advising an unaligned buffer leaves up to 2 MiB at each
+// end to 4 KiB faults).
+HugeBytes allocate_huge_bytes(std::size_t bytes);
 
 // `count` copies of `value`, in storage advised before anything is written to it.
 template <class T>

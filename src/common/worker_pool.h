@@ -41,22 +41,83 @@ void for_each_index(std::size_t count, Body&& body) {
                     });
 }
 
+// Runs body(i) for every i in [0, count), starting them in increasing order of i as threads
+// become free, and returns when all are done. For steps whose results are consumed in order
+// while the step runs (finished bands encoded as the render goes on).
+template <class Body>
+void for_each_index_in_order(std::size_t count, Body&& body) {
+  if (count <= 1) {
+    if (count == 1) body(std::size_t{0});
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  const std::size_t takers = std::min(count, concurrency());
+  for_each_index(takers, [&](std::size_t) {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      try {
+        body(i);
+      } catch (...) {
+        // No index is handed out after a fault; the fault reaches the caller.
+        next.store(count, std::memory_order_relaxed);
+        throw;
+      }
+    }
+  });
+}
+
 // Splits `data` into consecutive chunks of `chunk_length` items (the last may be shorter) and
-// runs body(index, chunk) for each. The chunks are disjoint, so bodies write without locks.
+// runs body(index, chunk) for each, the chunks started in order (see for_each_index_in_order)
+// when `in_order` is set. The chunks are disjoint, so bodies write without locks.
 template <class T, class Body>
-void for_each_chunk(std::span<T> data, std::size_t chunk_length, Body&& body) {
+void for_each_chunk(std::span<T> data, std::size_t chunk_length, Body&& body, bool in_order) {
   if (data.empty()) return;
   if (chunk_length == 0 || chunk_length >= data.size()) {
     body(std::size_t{0}, data);
     return;
   }
   const std::size_t chunks = (data.size() + chunk_length - 1) / chunk_length;
-  for_each_index(chunks, [&](std::size_t index) {
+  const auto chunk = [&](std::size_t index) {
     const std::size_t begin = index * chunk_length;
     const std::size_t length = std::min(chunk_length, data.size() - begin);
     body(index, data.subspan(begin, length));
-  });
+  };
+  if (in_order) {
+    for_each_index_in_order(chunks, chunk);
+  } else {
+    for_each_index(chunks, chunk);
+  }
 }
+
+// The same in any order.
+template <class T, class Body>
+void for_each_chunk(std::span<T> data, std::size_t chunk_length, Body&& body) {
+  for_each_chunk(data, chunk_length, std::forward<Body>(body), false);
+}
+
+// Tasks started one by one on the pool while the starting thread goes on with other work, and
+// waited for together. Waiting rethrows the first internal fault a task threw; a group that is
+// destroyed without having been waited for still waits (and drops any fault).
+class TaskGroup {
+ public:
+  TaskGroup() = default;
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+  ~TaskGroup() {
+    try {
+      group_.wait();
+    } catch (...) {
+    }
+  }
+  template <class Task>
+  void run(Task&& task) {
+    group_.run(std::forward<Task>(task));
+  }
+  void wait() { group_.wait(); }
+
+ private:
+  tbb::task_group group_;
+};
 
 // Runs main() on the calling thread while `helpers` tasks run helper() on the workers, and
 // returns when all are done. Helpers should take their work in small pieces from shared state

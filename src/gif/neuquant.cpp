@@ -109,6 +109,9 @@ struct Trainer {
     }
   }
 
+  // The contest over 256 neurons is most of a frame's quantisation; it vectorises twice as wide
+  // with AVX2 where the processor has it.
+  __attribute__((target_clones("avx2", "default")))
   void learn(std::span<const std::uint8_t> rgba, int sampling_factor) {
     const std::size_t pixels = rgba.size() / 4;
     if (pixels < kMinSampledPixels || sampling_factor < 1) sampling_factor = 1;
@@ -181,6 +184,9 @@ void build_green_index(ColourNetwork& network) {
   for (int g = previous + 1; g < 256; ++g) {
     network.green_start[static_cast<std::size_t>(g)] = kNetworkSize - 1;
   }
+  for (std::size_t i = 0; i < kNetworkSize; ++i) {
+    for (std::size_t k = 0; k < 5; ++k) network.sorted_channels[k][i] = network.by_green[i][k];
+  }
 }
 
 }  // namespace
@@ -197,45 +203,30 @@ ColourNetwork train_network(std::span<const std::uint8_t> rgba, int sampling_fac
   return network;
 }
 
+// Every neuron is measured (a branch-free loop that vectorises) and ranked by its distance, then
+// by when the green-ordered search would meet it: step k up from the start position comes
+// before step k down, which comes before step k + 1 up. That search finds the same neuron: the
+// first neuron it would meet at the least distance is never passed over, since a direction stops
+// only at a neuron whose green difference alone reaches a distance already found, and so does
+// every neuron beyond it.
+__attribute__((target_clones("avx2", "default")))
 std::uint8_t nearest_colour(const ColourNetwork& network, std::uint8_t r, std::uint8_t g,
                             std::uint8_t b, std::uint8_t a) {
-  // Sorted by green, |green difference| bounds the distance: each direction stops once it
-  // alone reaches the best distance found.
-  int best_distance = INT_MAX, best = 0;
-  int up = network.green_start[g], down = up - 1;
-  auto consider = [&](const std::array<int, 5>& n, int green_distance) {
-    int distance = std::abs(green_distance) + std::abs(n[0] - r);
-    if (distance >= best_distance) return;
-    distance += std::abs(n[2] - b);
-    if (distance >= best_distance) return;
-    distance += std::abs(n[3] - a);
-    if (distance >= best_distance) return;
-    best_distance = distance;
-    best = n[4];
-  };
-  while (up < kNetworkSize || down >= 0) {
-    if (up < kNetworkSize) {
-      const auto& n = network.by_green[static_cast<std::size_t>(up)];
-      const int green_distance = n[1] - g;
-      if (green_distance >= best_distance) {
-        up = kNetworkSize;
-      } else {
-        ++up;
-        consider(n, green_distance);
-      }
-    }
-    if (down >= 0) {
-      const auto& n = network.by_green[static_cast<std::size_t>(down)];
-      const int green_distance = g - n[1];
-      if (green_distance >= best_distance) {
-        down = -1;
-      } else {
-        --down;
-        consider(n, green_distance);
-      }
-    }
+  const auto& c = network.sorted_channels;
+  const int start = network.green_start[g];
+  // Distance (at most 4 × 255) above a 9-bit rank (at most 2 × 255).
+  std::uint32_t best = UINT32_MAX;
+  for (int j = 0; j < kNetworkSize; ++j) {
+    const int distance = std::abs(c[0][static_cast<std::size_t>(j)] - r) +
+                         std::abs(c[1][static_cast<std::size_t>(j)] - g) +
+                         std::abs(c[2][static_cast<std::size_t>(j)] - b) +
+                         std::abs(c[3][static_cast<std::size_t>(j)] - a);
+    const int rank = j >= start ? 2 * (j - start) : 2 * (start - 1 - j) + 1;
+    best = std::min(best, static_cast<std::uint32_t>(distance) << 9 | static_cast<std::uint32_t>(rank));
   }
-  return static_cast<std::uint8_t>(best);
+  const int rank = static_cast<int>(best & 0x1FF);
+  const int j = rank % 2 == 0 ? start + rank / 2 : start - 1 - rank / 2;
+  return static_cast<std::uint8_t>(c[4][static_cast<std::size_t>(j)]);
 }
 
 }  // namespace tarnwick::gif

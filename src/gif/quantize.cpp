@@ -156,7 +156,7 @@ class NearestColourCache {
   }
 
  private:
-  static constexpr int kSlotBits = 12;
+  static constexpr int kSlotBits = 14;
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
   const ColourNetwork& network_;
   std::array<std::uint64_t, std::size_t{1} << kSlotBits> keys_;

@@ -12,6 +12,7 @@
 #include "common/fault.h"
 #include "common/huge_pages.h"
 #include "common/worker_pool.h"
+#include "png/zlib_stream.h"
 
 namespace tarnwick::png {
 
@@ -34,8 +35,9 @@ inline std::uint32_t signed_weight(std::uint32_t residual) {
 }
 
 // The five filters' sums of signed weights over bytes [begin, end) of a row, in one pass and
-// without branches on the data, so that the compiler can vectorise it. Every byte has a left
-// neighbour here (begin >= 4).
+// without branches on the data, so that the compiler can vectorise it (twice as wide with AVX2
+// where the processor has it). Every byte has a left neighbour here (begin >= 4).
+__attribute__((target_clones("avx2", "default")))
 void add_filter_sums(const std::uint8_t* row, const std::uint8_t* prior, std::size_t begin,
                      std::size_t end, std::array<std::uint64_t, 5>& sums) {
   constexpr std::size_t bpp = 4;
@@ -136,13 +138,19 @@ std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
 
 void filter_rows_into(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
                       std::size_t height, std::span<std::uint8_t> filtered) {
+  filter_row_range(pixels, bytes_per_row, 0, height, filtered);
+}
+
+void filter_row_range(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
+                      std::size_t first, std::size_t last, std::span<std::uint8_t> filtered) {
   const std::size_t stride = bytes_per_row + 1;
-  const std::vector<std::uint8_t> zero_row(bytes_per_row, 0);
-  const std::size_t jobs = (height + kRowsPerJob - 1) / kRowsPerJob;
+  const std::size_t jobs = (last - first + kRowsPerJob - 1) / kRowsPerJob;
   pool::for_each_index(jobs, [&](std::size_t job) {
-    const std::size_t first = job * kRowsPerJob;
-    const std::size_t last = std::min(height, first + kRowsPerJob);
-    for (std::size_t r = first; r < last; ++r) {
+    const std::size_t begin = first + job * kRowsPerJob;
+    const std::size_t end = std::min(last, begin + kRowsPerJob);
+    // The row above the first row is all zeros.
+    std::vector<std::uint8_t> zero_row(begin == 0 ? bytes_per_row : 0, 0);
+    for (std::size_t r = begin; r < end; ++r) {
       const std::span<const std::uint8_t> row = pixels.subspan(r * bytes_per_row, bytes_per_row);
       const std::span<const std::uint8_t> prior =
           r == 0 ? std::span<const std::uint8_t>(zero_row)
@@ -157,66 +165,93 @@ void filter_rows_into(std::span<const std::uint8_t> pixels, std::size_t bytes_pe
   });
 }
 
+std::size_t segment_count(std::size_t filtered_bytes) {
+  return filtered_bytes == 0 ? 1 : (filtered_bytes + kSegmentBytes - 1) / kSegmentBytes;
+}
+
+std::size_t segment_slot_bytes() {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    raise_fault("deflate of an in-memory buffer cannot fail");
+  }
+  const std::size_t bound = deflateBound(&stream, static_cast<uLong>(kSegmentBytes));
+  deflateEnd(&stream);
+  // A sync flush adds an empty stored block after the data.
+  return bound + 64;
+}
+
+std::size_t deflate_segment(std::span<const std::uint8_t> input, bool last,
+                            std::span<std::uint8_t> slot, std::vector<std::uint8_t>& spill) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    raise_fault("deflate of an in-memory buffer cannot fail");
+  }
+  struct End {
+    z_stream* s;
+    ~End() { deflateEnd(s); }
+  } end{&stream};
+  stream.next_in = const_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  std::uint8_t* out = slot.data();
+  std::size_t capacity = slot.size();
+  while (true) {
+    const std::size_t written = stream.total_out;
+    if (written == capacity) {
+      // The slot is full: go on in the spill vector, which then holds everything.
+      if (out == slot.data()) {
+        spill.assign(slot.begin(), slot.end());
+        spill.resize(std::max<std::size_t>(2 * capacity, 64));
+      } else {
+        spill.resize(2 * capacity);
+      }
+      out = spill.data();
+      capacity = spill.size();
+    }
+    stream.next_out = out + written;
+    stream.avail_out = static_cast<uInt>(capacity - written);
+    const int status = deflate(&stream, flush);
+    if (status == Z_STREAM_ERROR) raise_fault("deflate of an in-memory buffer cannot fail");
+    // A sync flush is complete once deflate leaves output space unused.
+    if (last ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out != 0)) break;
+  }
+  if (out != slot.data()) spill.resize(stream.total_out);
+  return stream.total_out;
+}
+
+std::uint32_t adler32_of(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(
+      adler32(adler32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
 std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered) {
-  const std::size_t count = filtered.empty() ? 1 : (filtered.size() + kSegmentBytes - 1) / kSegmentBytes;
+  const std::size_t count = segment_count(filtered.size());
   std::vector<DeflateSegment> segments(count);
   pool::for_each_index(count, [&](std::size_t index) {
     const std::size_t begin = index * kSegmentBytes;
     const std::size_t length = std::min(kSegmentBytes, filtered.size() - begin);
-    const bool last = index + 1 == count;
+    const std::span<const std::uint8_t> input = filtered.subspan(begin, length);
     DeflateSegment& segment = segments[index];
     segment.length = length;
-    segment.adler = static_cast<std::uint32_t>(
-        adler32(adler32(0, nullptr, 0), filtered.data() + begin, static_cast<uInt>(length)));
-
-    z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      raise_fault("deflate of an in-memory buffer cannot fail");
+    segment.adler = adler32_of(input);
+    std::vector<std::uint8_t> slot(segment_slot_bytes());
+    const std::size_t size = deflate_segment(input, index + 1 == count, slot, segment.compressed);
+    if (segment.compressed.empty()) {
+      slot.resize(size);
+      segment.compressed = std::move(slot);
     }
-    struct End {
-      z_stream* s;
-      ~End() { deflateEnd(s); }
-    } end{&stream};
-    std::vector<std::uint8_t>& out = segment.compressed;
-    out.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
-    stream.next_in = const_cast<Bytef*>(filtered.data() + begin);
-    stream.avail_in = static_cast<uInt>(length);
-    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    while (true) {
-      const std::size_t written = stream.total_out;
-      if (written == out.size()) out.resize(out.size() * 2);
-      stream.next_out = out.data() + written;
-      stream.avail_out = static_cast<uInt>(out.size() - written);
-      const int status = deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) raise_fault("deflate of an in-memory buffer cannot fail");
-      // A sync flush is complete once deflate leaves output space unused.
-      if (last ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out != 0)) break;
-    }
-    segment.compressed.resize(stream.total_out);
   });
   return segments;
 }
 
 std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,
                                                std::size_t bytes_per_row, std::size_t height) {
-  const std::size_t filtered_size = (bytes_per_row + 1) * height;
-  const std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filtered_size]);
-  advise_huge_pages(filtered.get(), filtered_size);
-  filter_rows_into(pixels, bytes_per_row, height, {filtered.get(), filtered_size});
-  const std::vector<DeflateSegment> segments = deflate_segments({filtered.get(), filtered_size});
-  std::size_t total = 6;
-  for (const auto& s : segments) total += s.compressed.size();
+  ZlibStreamBuilder builder(pixels, bytes_per_row, height, height);
+  for (std::size_t block = 0; block < builder.block_count(); ++block) builder.block_ready(block);
+  builder.finish();
   std::vector<std::uint8_t> stream;
-  stream.reserve(total);
-  advise_huge_pages(stream.data(), total);
-  stream.push_back(0x78);
-  stream.push_back(0x9C);
-  uLong adler = 1;
-  for (const auto& s : segments) {
-    stream.insert(stream.end(), s.compressed.begin(), s.compressed.end());
-    adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(s.length));
-  }
-  put_u32_be(stream, static_cast<std::uint32_t>(adler));
+  stream.reserve(builder.stream_size());
+  builder.append_stream(stream);
   return stream;
 }
 

@@ -50,7 +50,23 @@ std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
 void filter_rows_into(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
                       std::size_t height, std::span<std::uint8_t> filtered);
 
+// Rows [first, last) only, each into its own place in `filtered` (which holds every row); the
+// row above `first` must be final.
+void filter_row_range(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
+                      std::size_t first, std::size_t last, std::span<std::uint8_t> filtered);
+
 std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered);
+
+// The number of segments of filtered data (one, possibly empty, for no data).
+std::size_t segment_count(std::size_t filtered_bytes);
+// Room for the compressed bytes of any one segment (a few bytes beyond deflate's bound).
+std::size_t segment_slot_bytes();
+// Compresses one segment with a new raw level-6 compressor, ending it with a sync flush, or with
+// a finish for the last segment of the data. The bytes go into `slot` while they fit; otherwise
+// `spill` receives all of them. Returns their number.
+std::size_t deflate_segment(std::span<const std::uint8_t> input, bool last,
+                            std::span<std::uint8_t> slot, std::vector<std::uint8_t>& spill);
+std::uint32_t adler32_of(std::span<const std::uint8_t> bytes);
 
 // The complete zlib stream (0x78 0x9C, deflate data, Adler-32) of RGBA rows.
 std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,

@@ -15,4 +15,11 @@ std::vector<std::uint8_t> encode_rgba_png(std::span<const std::uint8_t> pixels, 
                                           std::uint32_t height,
                                           std::optional<std::uint32_t> pixels_per_metre = {});
 
+class ZlibStreamBuilder;
+
+// The file around a stream whose blocks have all been handed over.
+std::vector<std::uint8_t> assemble_png(const ZlibStreamBuilder& stream, std::uint32_t width,
+                                       std::uint32_t height,
+                                       std::optional<std::uint32_t> pixels_per_metre);
+
 }  // namespace tarnwick::png

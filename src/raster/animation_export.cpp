@@ -8,6 +8,7 @@
 #include "gif/quantize.h"
 #include "png/png_encode.h"
 #include "raster/animation_frames.h"
+#include "raster/band_encoder.h"
 
 namespace tarnwick::raster {
 
@@ -23,6 +24,12 @@ std::string gif_frame_limit_message(const RgbaRaster& frame) {
 std::string gif_frame_write_error(const Error& error) {
   return "GIF frame write failed: " + error.message;
 }
+
+// A frame of an APNG: its size and its zlib stream.
+struct CompressedFrame {
+  PixelSize size;
+  std::vector<std::uint8_t> stream;
+};
 
 // A frame ready to be written: its palette and settings, and its coded indices.
 struct ReadyFrame {
@@ -94,29 +101,43 @@ Result<std::vector<std::uint8_t>> render_gif(std::span<const Scene* const> scene
 Result<std::vector<std::uint8_t>> render_apng(std::span<const Scene* const> scenes, double dpi,
                                               png::ApngTiming timing) {
   const double effective_dpi = dpi > 0 && std::isfinite(dpi) ? dpi : 72.0;
-  auto rendered = render_frames(scenes, effective_dpi / 72.0, "scenes_to_apng");
-  if (!rendered) return std::move(rendered).error();
-  std::vector<RgbaRaster>& rasters = *rendered;
-  const std::uint32_t width = rasters[0].width, height = rasters[0].height;
-  for (std::size_t k = 0; k < rasters.size(); ++k) {
-    if (rasters[k].width != width || rasters[k].height != height) {
-      return Error::value(frame_size_mismatch(rasters[0], rasters[k]) + " at frame " +
+  const double scale = effective_dpi / 72.0;
+  if (auto status = check_frames(scenes, scale, "scenes_to_apng"); !status) {
+    return std::move(status).error();
+  }
+  // Every frame is compressed band by band while it is drawn, and its raster dropped as soon
+  // as its stream is complete: the streams are what the frames' parallel step yields.
+  auto compressed = pool::try_map<CompressedFrame>(
+      scenes.size(), [&](std::size_t k) -> Result<CompressedFrame> {
+        const Scene& scene = *scenes[k];
+        PngBandEncoder encoding(false);
+        auto raster = render_pixmap(scene.root, scene.width, scene.height, false, scale, &encoding);
+        if (!raster) return std::move(raster).error();
+        if (auto message = png::check_pixel_buffer(raster->size(), std::uint64_t{raster->width} * 4,
+                                                    raster->width, raster->height,
+                                                    "frame " + std::to_string(k))) {
+          return Error::value(std::move(*message));
+        }
+        const png::ZlibStreamBuilder& stream = encoding.finished_stream();
+        CompressedFrame frame{{raster->width, raster->height}, {}};
+        frame.stream.reserve(stream.stream_size());
+        stream.append_stream(frame.stream);
+        return frame;
+      });
+  if (!compressed) return std::move(compressed).error();
+  const PixelSize size = (*compressed)[0].size;
+  std::vector<std::vector<std::uint8_t>> streams;
+  streams.reserve(compressed->size());
+  for (std::size_t k = 0; k < compressed->size(); ++k) {
+    CompressedFrame& frame = (*compressed)[k];
+    if (frame.size != size) {
+      return Error::value(frame_size_mismatch(size, frame.size) + " at frame " +
                           std::to_string(k));
     }
+    streams.push_back(std::move(frame.stream));
   }
-  const std::uint32_t ppm = png::pixels_per_metre(effective_dpi);
-  std::vector<std::span<const std::uint8_t>> pixels;
-  pixels.reserve(rasters.size());
-  for (std::size_t k = 0; k < rasters.size(); ++k) {
-    if (auto message = png::check_pixel_buffer(rasters[k].size(), std::uint64_t{width} * 4, width,
-                                                height, "frame " + std::to_string(k))) {
-      return Error::value(std::move(*message));
-    }
-    pixels.push_back(rasters[k].pixels());
-  }
-  const std::vector<std::vector<std::uint8_t>> streams = png::compress_frames(pixels, width, height);
-  rasters.clear();
-  return png::assemble_apng(streams, width, height, ppm, timing);
+  return png::assemble_apng(streams, size.width, size.height,
+                            png::pixels_per_metre(effective_dpi), timing);
 }
 
 }  // namespace tarnwick::raster

@@ -46,10 +46,15 @@ Status check_frame_count(std::size_t frames) {
   return Ok{};
 }
 
+Status check_frames(std::span<const Scene* const> scenes, double scale,
+                    std::string_view function) {
+  if (auto status = check_frame_count(scenes.size()); !status) return status;
+  return check_frame_sizes(scenes, scale, function);
+}
+
 Result<std::vector<RgbaRaster>> render_frames(std::span<const Scene* const> scenes, double scale,
                                               std::string_view function) {
-  if (auto status = check_frame_count(scenes.size()); !status) return std::move(status).error();
-  if (auto status = check_frame_sizes(scenes, scale, function); !status) {
+  if (auto status = check_frames(scenes, scale, function); !status) {
     return std::move(status).error();
   }
   return pool::try_map<RgbaRaster>(scenes.size(), [&](std::size_t k) {
@@ -58,10 +63,15 @@ Result<std::vector<RgbaRaster>> render_frames(std::span<const Scene* const> scen
   });
 }
 
-std::string frame_size_mismatch(const RgbaRaster& first, const RgbaRaster& frame) {
+std::string frame_size_mismatch(PixelSize first, PixelSize frame) {
   return "every animation frame must be " + std::to_string(first.width) + " x " +
          std::to_string(first.height) + " px, got " + std::to_string(frame.width) + " x " +
          std::to_string(frame.height);
+}
+
+std::string frame_size_mismatch(const RgbaRaster& first, const RgbaRaster& frame) {
+  return frame_size_mismatch(PixelSize{first.width, first.height},
+                             PixelSize{frame.width, frame.height});
 }
 
 }  // namespace tarnwick::raster

@@ -17,6 +17,9 @@ namespace tarnwick::raster {
 // ValueError "animation needs at least one frame" for an empty scene list.
 Status check_frame_count(std::size_t frames);
 
+// What render_frames checks before anything is drawn (see there).
+Status check_frames(std::span<const Scene* const> scenes, double scale, std::string_view function);
+
 // The rasters of `scenes` at `scale`, in scene order. Before anything is drawn: a frame past
 // the size rules of one raster fails with that raster's ValueError (the lowest such frame), and
 // frames that together pass the allocation limit fail with the MemoryError
@@ -26,6 +29,7 @@ Result<std::vector<RgbaRaster>> render_frames(std::span<const Scene* const> scen
                                               std::string_view function);
 
 // The frame size mismatch, "every animation frame must be {w0} x {h0} px, got {w} x {h}".
+std::string frame_size_mismatch(PixelSize first, PixelSize frame);
 std::string frame_size_mismatch(const RgbaRaster& first, const RgbaRaster& frame);
 
 }  // namespace tarnwick::raster

@@ -103,22 +103,37 @@ template <class Draw>
 void draw_through_mask(Canvas& canvas, const Strip& strip, const PixelRect& rect,
                        const CoverageMask& mask, Draw&& draw) {
   if (rect.empty()) return;
-  const auto width = static_cast<std::size_t>(rect.right - rect.left);
-  std::vector<std::uint32_t> before(width * static_cast<std::size_t>(rect.bottom - rect.top));
-  cairo_surface_flush(strip.surface.get());
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    std::copy_n(canvas.row(y) + rect.left, width,
-                before.data() + static_cast<std::size_t>(y - rect.top) * width);
-  }
-  draw(strip.surface.get());
+  // Only pixels the mask covers partly or not at all can change afterwards: the drawing stands
+  // wherever the mask is 255. Those runs of each row are kept as they were before the drawing.
+  struct Run {
+    int y, begin, end;
+    std::size_t saved;  // offset of its first pixel in `before`
+  };
+  std::vector<Run> runs;
+  std::vector<std::uint32_t> before;
   cairo_surface_flush(strip.surface.get());
   mask.begin_direct();
   for (int y = rect.top; y < rect.bottom; ++y) {
-    std::uint32_t* after = canvas.row(y) + rect.left;
-    const std::uint32_t* old = before.data() + static_cast<std::size_t>(y - rect.top) * width;
-    const std::uint8_t* coverage = mask.row(y) + rect.left;
-    for (std::size_t x = 0; x < width; ++x) {
-      if (after[x] == old[x] || coverage[x] == 255) continue;
+    const std::uint8_t* coverage = mask.row(y);
+    for (int x = rect.left; x < rect.right;) {
+      if (coverage[x] == 255) {
+        ++x;
+        continue;
+      }
+      const int begin = x;
+      while (x < rect.right && coverage[x] != 255) ++x;
+      runs.push_back({y, begin, x, before.size()});
+      before.insert(before.end(), canvas.row(y) + begin, canvas.row(y) + x);
+    }
+  }
+  draw(strip.surface.get());
+  cairo_surface_flush(strip.surface.get());
+  for (const Run& run : runs) {
+    std::uint32_t* after = canvas.row(run.y);
+    const std::uint32_t* old = before.data() + run.saved - static_cast<std::size_t>(run.begin);
+    const std::uint8_t* coverage = mask.row(run.y);
+    for (int x = run.begin; x < run.end; ++x) {
+      if (after[x] == old[x]) continue;
       after[x] = coverage[x] == 0 ? old[x] : lerp_words(old[x], after[x], coverage[x]);
     }
   }
@@ -443,7 +458,8 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
 }
 
 void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
-                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask) {
+                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask,
+                 const SegmentBoxes* boxes) {
   if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
   const auto m = device_matrix(transform);
   if (!m) return;
@@ -454,7 +470,7 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
     draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip& strip) {
       // A long line crossing many strips: each strip strokes only the segments that reach it.
       std::optional<RasterPath> near;
-      if (stroke.dash.empty()) near = stroke_segments_reaching(path, *m, strip.area, reach);
+      if (stroke.dash.empty()) near = stroke_segments_reaching(path, *m, strip.area, reach, boxes);
       stroke_on(surface, near ? *near : path, paint, stroke, *m, 0);
     });
     return;

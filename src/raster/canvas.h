@@ -151,8 +151,10 @@ double largest_stretch(const cairo_matrix_t& matrix);
 // multiplied by the mask. Where the mask is 255 the pixels are those drawn without a mask.
 void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillRule rule,
                const Affine& transform, const CoverageMask* mask);
+// `boxes` (made for this transform) lets the strips skip the parts of a long path far from them.
 void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
-                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask);
+                 const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask,
+                 const SegmentBoxes* boxes = nullptr);
 // Fills the path's anti-aliased coverage into the mask. False when nothing of the path can reach
 // the mask (the mask is then unchanged).
 bool fill_coverage(CoverageMask& mask, const RasterPath& path, FillRule rule,

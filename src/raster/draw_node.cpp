@@ -1,6 +1,7 @@
 #include "raster/draw_node.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/scene_walk.h"
@@ -14,13 +15,24 @@ namespace tarnwick::raster {
 namespace {
 
 void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
-               const CoverageMask* mask) {
-  const auto path = raster_path_from_elements(node.path);
-  if (!path) return;
-  if (node.fill) fill_path(canvas, *path, paint_from(*node.fill), node.fill_rule, transform, mask);
+               const CoverageMask* mask, const SharedRasterCaches* caches) {
+  // A long stroked path comes converted and indexed from the caches; others are converted here.
+  const PreparedPath* prepared = nullptr;
+  if (caches) {
+    const auto found = caches->prepared_paths.find(&node);
+    if (found != caches->prepared_paths.end()) prepared = &found->second;
+  }
+  std::optional<RasterPath> converted;
+  if (!prepared) {
+    converted = raster_path_from_elements(node.path);
+    if (!converted) return;
+  }
+  const RasterPath& path = prepared ? prepared->path : *converted;
+  if (node.fill) fill_path(canvas, path, paint_from(*node.fill), node.fill_rule, transform, mask);
   if (node.stroke) {
-    stroke_path(canvas, *path, paint_from(node.stroke->color),
-                raster_stroke_from_spec(*node.stroke), transform, mask);
+    stroke_path(canvas, path, paint_from(node.stroke->color),
+                raster_stroke_from_spec(*node.stroke), transform, mask,
+                prepared ? &prepared->boxes : nullptr);
   }
 }
 
@@ -40,7 +52,7 @@ class RasterDraw {
   }
 
   void operator()(const PathNode& node) {
-    draw_path(*target().canvas, node, transforms_.current(), target().mask);
+    draw_path(*target().canvas, node, transforms_.current(), target().mask, caches_);
   }
   void operator()(const TextNode& node) {
     draw_text_raster(*target().canvas, node, transforms_.current(), target().mask);

@@ -6,6 +6,7 @@
 #include "common/worker_pool.h"
 #include "png/png_encode.h"
 #include "png/png_file.h"
+#include "raster/band_encoder.h"
 #include "raster/render_pixmap.h"
 
 namespace tarnwick::raster {
@@ -40,18 +41,18 @@ void unpremultiply_in_place(std::span<std::uint8_t> pixels) {
 
 Result<std::vector<std::uint8_t>> render_png(const Scene& scene, double dpi, bool transparent) {
   const double effective_dpi = dpi > 0 && std::isfinite(dpi) ? dpi : 72.0;
-  auto rendered =
-      render_pixmap(scene.root, scene.width, scene.height, transparent, effective_dpi / 72.0);
+  PngBandEncoder encoding(transparent);
+  auto rendered = render_pixmap(scene.root, scene.width, scene.height, transparent,
+                                effective_dpi / 72.0, &encoding);
   if (!rendered) return std::move(rendered).error();
-  RgbaRaster& raster = *rendered;
-  if (transparent) unpremultiply_in_place(raster.pixels());
+  const RgbaRaster& raster = *rendered;
   const std::uint64_t bytes_per_row = std::uint64_t{raster.width} * 4;
   if (auto message = png::check_pixel_buffer(raster.size(), bytes_per_row, raster.width,
                                              raster.height, "pixel buffer")) {
     return Error::value(std::move(*message));
   }
-  return png::encode_rgba_png(raster.pixels(), raster.width, raster.height,
-                              png::pixels_per_metre(effective_dpi));
+  return png::assemble_png(encoding.finished_stream(), raster.width, raster.height,
+                           png::pixels_per_metre(effective_dpi));
 }
 
 }  // namespace tarnwick::raster

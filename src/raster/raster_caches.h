@@ -54,9 +54,20 @@ struct ImageCacheKeyHash {
   }
 };
 
+// A long stroked path converted once for every band, with its segments indexed under the
+// transform it is drawn with (see SegmentBoxes).
+struct PreparedPath {
+  RasterPath path;
+  SegmentBoxes boxes;
+};
+
+// Stroked paths with at least this many elements are prepared once per banded render.
+inline constexpr std::size_t kPreparedPathMinimum = 256;
+
 struct SharedRasterCaches {
   std::unordered_map<const MarkersNode*, MarkerSprites> marker_sprites;
   std::unordered_map<ImageCacheKey, DeviceImage, ImageCacheKeyHash> device_images;
+  std::unordered_map<const PathNode*, PreparedPath> prepared_paths;
 };
 
 }  // namespace tarnwick::raster

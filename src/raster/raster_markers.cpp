@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/worker_pool.h"
 #include "raster/pixel_ops.h"
 
 namespace tarnwick::raster {
@@ -10,6 +11,8 @@ namespace tarnwick::raster {
 namespace {
 
 constexpr Paint kOpaqueWhite{1, 1, 1, 1};
+// The 8 × 8 eighth-pixel phases of a sprite set.
+constexpr std::size_t kSpritePhases = 64;
 constexpr Rgba8 kOpaqueBlack{0, 0, 0, 255};
 
 // Whole numbers beyond this are far outside any raster; they are skipped before conversion.
@@ -120,27 +123,27 @@ std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path,
   sprites.width = static_cast<std::uint32_t>(w);
   sprites.offset_x = static_cast<float>(-ox);
   sprites.offset_y = static_cast<float>(-oy);
-  sprites.fill.reserve(64);
-  if (separate_stroke) sprites.stroke.reserve(64);
+  sprites.fill.resize(kSpritePhases);
+  if (separate_stroke) sprites.stroke.resize(kSpritePhases);
   const auto to_sprite = [&](Canvas&& canvas) {
     return Sprite{std::move(canvas).take_pixels(), static_cast<std::uint32_t>(w),
                   static_cast<std::uint32_t>(h)};
   };
-  for (int iy = 0; iy < 8; ++iy) {
-    for (int ix = 0; ix < 8; ++ix) {
-      const Affine phase{a, b, c, d, ix / 8.0 - ox, iy / 8.0 - oy};
-      Canvas canvas = Canvas::zeroed(w, h);
-      if (sprite_fill) fill_path(canvas, path, *sprite_fill, rule, phase, nullptr);
-      if (separate_stroke) {
-        Canvas stroke_canvas = Canvas::zeroed(w, h);
-        stroke_path(stroke_canvas, path, stroke->paint, stroke->stroke, phase, nullptr);
-        sprites.stroke.push_back(to_sprite(std::move(stroke_canvas)));
-      } else if (stroke) {
-        stroke_path(canvas, path, stroke->paint, stroke->stroke, phase, nullptr);
-      }
-      sprites.fill.push_back(to_sprite(std::move(canvas)));
+  // Every phase is drawn on its own canvas, so the phases are drawn in parallel.
+  pool::for_each_index(kSpritePhases, [&](std::size_t index) {
+    const int ix = static_cast<int>(index % 8), iy = static_cast<int>(index / 8);
+    const Affine phase{a, b, c, d, ix / 8.0 - ox, iy / 8.0 - oy};
+    Canvas canvas = Canvas::zeroed(w, h);
+    if (sprite_fill) fill_path(canvas, path, *sprite_fill, rule, phase, nullptr);
+    if (separate_stroke) {
+      Canvas stroke_canvas = Canvas::zeroed(w, h);
+      stroke_path(stroke_canvas, path, stroke->paint, stroke->stroke, phase, nullptr);
+      sprites.stroke[index] = to_sprite(std::move(stroke_canvas));
+    } else if (stroke) {
+      stroke_path(canvas, path, stroke->paint, stroke->stroke, phase, nullptr);
     }
-  }
+    sprites.fill[index] = to_sprite(std::move(canvas));
+  });
   return sprites;
 }
 

@@ -106,6 +106,8 @@ std::optional<RasterPath> RasterPathBuilder::finish() {
 
 std::optional<RasterPath> raster_path_from_elements(const Path& elements) {
   RasterPathBuilder builder;
+  // Polylines, the longest paths, take two entries per element.
+  builder.reserve(elements.size() * 2 + 4);
   const auto f = [](double v) { return static_cast<float>(v); };
   for (const PathElement& element : elements) {
     const auto& p = element.points;

@@ -40,6 +40,8 @@ struct RasterPath {
 // origin at the start); a close directly after a close is dropped.
 class RasterPathBuilder {
  public:
+  // Room for `entries` items of path data (a move or line takes two, a curve four).
+  void reserve(std::size_t entries) { data_.reserve(entries); }
   void move_to(float x, float y);
   void line_to(float x, float y);
   void quad_to(float cx, float cy, float x, float y);

@@ -6,9 +6,11 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <variant>
 
 #include "common/huge_pages.h"
 #include "common/number_text.h"
+#include "common/overloaded.h"
 #include "common/worker_pool.h"
 #include "core/scene_walk.h"
 #include "raster/draw_node.h"
@@ -111,26 +113,39 @@ class CostEstimate {
   std::uint64_t sum_ = 0;
 };
 
-// Fills the caches every band reads: device images and marker sprites.
+// Lists what the caches will hold, in walk order: every image node and every marker node with
+// the transform it is drawn under. The entries are made afterwards, in parallel.
 class CachePreparation {
  public:
-  CachePreparation(const Affine& transform, SharedRasterCaches& caches)
-      : transforms_(transform), caches_(caches) {}
+  struct ImageEntry {
+    const ImageNode* node;
+    Affine transform;
+  };
+  struct SpriteEntry {
+    const MarkersNode* node;
+    Affine transform;
+  };
+  struct PathEntry {
+    const PathNode* node;
+    Affine transform;
+  };
+  using Entry = std::variant<ImageEntry, SpriteEntry, PathEntry>;
 
-  void operator()(const PathNode&) {}
-  void operator()(const TextNode&) {}
-  void operator()(const ImageNode& image) {
-    const PixelSize size = device_image_size(image, transforms_.current());
-    if (auto device = resample_for_device(image.image, size.width, size.height)) {
-      const ImageCacheKey key{reinterpret_cast<std::uintptr_t>(image.image.pixels.get()),
-                              size.width, size.height};
-      caches_.device_images.insert_or_assign(key, std::move(*device));
+  explicit CachePreparation(const Affine& transform) : transforms_(transform) {}
+
+  std::vector<Entry>& entries() { return entries_; }
+
+  void operator()(const PathNode& path) {
+    if (path.stroke && path.path.size() >= kPreparedPathMinimum) {
+      entries_.emplace_back(PathEntry{&path, transforms_.current()});
     }
   }
+  void operator()(const TextNode&) {}
+  void operator()(const ImageNode& image) {
+    entries_.emplace_back(ImageEntry{&image, transforms_.current()});
+  }
   void operator()(const MarkersNode& markers) {
-    if (auto sprites = sprites_for_node(markers, transforms_.current())) {
-      caches_.marker_sprites.insert_or_assign(&markers, std::move(*sprites));
-    }
+    entries_.emplace_back(SpriteEntry{&markers, transforms_.current()});
   }
   // Clip and opacity are ignored: the caches hold what any band may draw.
   bool enter_group(const GroupNode& group) {
@@ -141,8 +156,50 @@ class CachePreparation {
 
  private:
   GroupTransforms transforms_;
-  SharedRasterCaches& caches_;
+  std::vector<Entry> entries_;
 };
+
+// One cache entry, made on a worker: a device image under its key, or a node's sprites.
+struct PreparedImage {
+  ImageCacheKey key;
+  DeviceImage image;
+};
+struct PreparedSprites {
+  const MarkersNode* node;
+  MarkerSprites sprites;
+};
+struct PreparedStroke {
+  const PathNode* node;
+  PreparedPath prepared;
+};
+using PreparedEntry = std::variant<std::monostate, PreparedImage, PreparedSprites, PreparedStroke>;
+
+PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
+  return std::visit(
+      Overloaded{
+          [](const CachePreparation::ImageEntry& e) -> PreparedEntry {
+            const PixelSize size = device_image_size(*e.node, e.transform);
+            auto device = resample_for_device(e.node->image, size.width, size.height);
+            if (!device) return std::monostate{};
+            const ImageCacheKey key{reinterpret_cast<std::uintptr_t>(e.node->image.pixels.get()),
+                                    size.width, size.height};
+            return PreparedImage{key, std::move(*device)};
+          },
+          [](const CachePreparation::SpriteEntry& e) -> PreparedEntry {
+            auto sprites = sprites_for_node(*e.node, e.transform);
+            if (!sprites) return std::monostate{};
+            return PreparedSprites{e.node, std::move(*sprites)};
+          },
+          [](const CachePreparation::PathEntry& e) -> PreparedEntry {
+            auto path = raster_path_from_elements(e.node->path);
+            const auto matrix = device_matrix(e.transform);
+            if (!path || !matrix) return std::monostate{};
+            SegmentBoxes boxes = index_segments(*path, *matrix);
+            return PreparedStroke{e.node, {std::move(*path), std::move(boxes)}};
+          },
+      },
+      entry);
+}
 
 std::string oversize_message(std::uint32_t width, std::uint32_t height, double bytes) {
   std::string message =
@@ -211,8 +268,28 @@ std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Af
 
 void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& transform,
                            SharedRasterCaches& caches) {
-  CachePreparation preparation(transform, caches);
+  CachePreparation preparation(transform);
   walk_scene(nodes, preparation);
+  const std::vector<CachePreparation::Entry>& entries = preparation.entries();
+  std::vector<PreparedEntry> prepared(entries.size());
+  pool::for_each_index(entries.size(),
+                       [&](std::size_t i) { prepared[i] = prepare_entry(entries[i]); });
+  // Inserted in walk order, so that of two entries under one key the later one stays.
+  for (PreparedEntry& entry : prepared) {
+    std::visit(Overloaded{
+                   [](std::monostate) {},
+                   [&](PreparedImage& e) {
+                     caches.device_images.insert_or_assign(e.key, std::move(e.image));
+                   },
+                   [&](PreparedSprites& e) {
+                     caches.marker_sprites.insert_or_assign(e.node, std::move(e.sprites));
+                   },
+                   [&](PreparedStroke& e) {
+                     caches.prepared_paths.insert_or_assign(e.node, std::move(e.prepared));
+                   },
+               },
+               entry);
+  }
 }
 
 std::uint32_t strip_rows_for(std::uint32_t height) {
@@ -231,7 +308,7 @@ BandPlan plan_bands(std::uint32_t width, std::uint32_t height, std::uint64_t cos
 }
 
 void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double scale,
-                  bool transparent, BandPlan plan) {
+                  bool transparent, BandPlan plan, BandListener* listener) {
   const Affine base{scale, 0, 0, scale, 0, 0};
   std::optional<SharedRasterCaches> caches;
   if (plan.bands > 1) {
@@ -243,13 +320,16 @@ void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double
   const std::uint32_t strip_rows =
       plan.bands > 1 ? plan.rows_per_band : strip_rows_for(raster.height);
   const std::size_t band_bytes = std::size_t{plan.rows_per_band} * raster.width * 4;
+  if (listener) listener->bands_planned(raster, plan);
   pool::for_each_chunk(raster.pixels(), band_bytes,
                        [&](std::size_t index, std::span<std::uint8_t> band) {
                          const auto first_row =
                              static_cast<std::int64_t>(index) * plan.rows_per_band;
                          render_band(band, first_row, raster.width, raster.height, strip_rows,
                                      base, root, transparent, shared);
-                       });
+                         if (listener) listener->band_finished(index, band);
+                       },
+                       listener != nullptr);
 }
 
 PixelSize raster_device_size(double width_pt, double height_pt, double scale) {
@@ -267,7 +347,8 @@ std::optional<Error> check_raster_size(PixelSize size) {
 }
 
 Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double width_pt,
-                                 double height_pt, bool transparent, double scale) {
+                                 double height_pt, bool transparent, double scale,
+                                 BandListener* listener) {
   const double s = valid_scale(scale);
   const PixelSize size = raster_device_size(width_pt, height_pt, s);
   if (auto error = check_raster_size(size)) return std::move(*error);
@@ -276,13 +357,12 @@ Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double widt
   raster.width = size.width;
   raster.height = size.height;
   // Left uninitialised: every band writes its background first.
-  raster.bytes.reset(new (std::nothrow) std::uint8_t[raster.size()]);
+  raster.bytes = allocate_huge_bytes(raster.size());
   if (!raster.bytes) return Error::value(unallocatable_message(size.width, size.height));
-  advise_huge_pages(raster.bytes.get(), raster.size());
 
   const BandPlan plan =
       plan_bands(size.width, size.height, estimate_render_cost(root, Affine{s, 0, 0, s, 0, 0}));
-  render_bands(raster, root, s, transparent, plan);
+  render_bands(raster, root, s, transparent, plan, listener);
   return raster;
 }
 

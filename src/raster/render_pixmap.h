@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/huge_pages.h"
 #include "core/embedded_raster_size.h"
 #include "core/scene.h"
 #include "raster/raster_caches.h"
@@ -19,7 +20,7 @@ namespace tarnwick::raster {
 
 // Premultiplied RGBA bytes (R, G, B, A), rows top to bottom.
 struct RgbaRaster {
-  std::unique_ptr<std::uint8_t[]> bytes;
+  HugeBytes bytes;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 
@@ -39,10 +40,29 @@ PixelSize raster_device_size(double width_pt, double height_pt, double scale);
 // The two size errors: past the byte limit, or too wide for the rasteriser.
 std::optional<Error> check_raster_size(PixelSize size);
 
+// How a render is split: one band, or bands of `rows_per_band` rows (the last may be shorter).
+struct BandPlan {
+  std::uint32_t bands = 1;
+  std::uint32_t rows_per_band = 0;
+};
+
+// Told about a render while it is drawn, so that work on finished bands (encoding them) can
+// overlap the drawing of the others.
+class BandListener {
+ public:
+  virtual ~BandListener() = default;
+  // Once the raster is allocated, before any band is drawn.
+  virtual void bands_planned(const RgbaRaster& raster, BandPlan plan) = 0;
+  // On the thread that drew band `index` (rows index × rows per band onwards), as soon as its
+  // pixels are final.
+  virtual void band_finished(std::size_t index, std::span<std::uint8_t> band) = 0;
+};
+
 // ValueError when the raster would pass the byte limit or be too wide to draw, or when its
 // buffer cannot be allocated; both are decided before anything is drawn.
 Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double width_pt,
-                                 double height_pt, bool transparent, double scale);
+                                 double height_pt, bool transparent, double scale,
+                                 BandListener* listener = nullptr);
 
 // A rough work estimate (wrapping 64-bit sums), used only to decide on banding.
 std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Affine& transform);
@@ -55,16 +75,11 @@ void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& tr
 // hands its rows to the rasteriser in these strips, banded or not (see canvas.h).
 std::uint32_t strip_rows_for(std::uint32_t height);
 
-// How a render is split: one band, or bands of `rows_per_band` rows (the last may be shorter).
-struct BandPlan {
-  std::uint32_t bands = 1;
-  std::uint32_t rows_per_band = 0;
-};
 BandPlan plan_bands(std::uint32_t width, std::uint32_t height, std::uint64_t cost);
 
 // Draws a render with a given band plan (the plan render_pixmap would choose, or another one for
 // comparison); the raster must be allocated. Caches are built when there is more than one band.
 void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double scale,
-                  bool transparent, BandPlan plan);
+                  bool transparent, BandPlan plan, BandListener* listener = nullptr);
 
 }  // namespace tarnwick::raster

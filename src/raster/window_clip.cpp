@@ -209,6 +209,21 @@ void append_header(std::vector<cairo_path_data_t>& out, cairo_path_data_type_t t
   out.push_back(header);
 }
 
+// A point in device space, computed one way for the segment test and the run boxes alike.
+inline void device_point(const cairo_matrix_t& m, double x, double y, double& dx, double& dy) {
+  dx = m.xx * x + m.xy * y + m.x0;
+  dy = m.yx * x + m.yy * y + m.y0;
+}
+
+void grow(DeviceWindow& box, double dx, double dy) {
+  box.left = std::min(box.left, dx);
+  box.right = std::max(box.right, dx);
+  box.top = std::min(box.top, dy);
+  box.bottom = std::max(box.bottom, dy);
+}
+
+constexpr DeviceWindow kEmptyBox{INFINITY, INFINITY, -INFINITY, -INFINITY};
+
 // Whether a segment's stroke can touch an area: the device box of its points, grown by the
 // stroke's reach, meets it.
 class SegmentTest {
@@ -220,32 +235,35 @@ class SegmentTest {
   // From (x0, y0) through the `count` points of a verb (or to (x1, y1) when `points` is null).
   bool reaches(double x0, double y0, const cairo_path_data_t* points, int count, double x1 = 0,
                double y1 = 0) const {
-    Box box;
+    DeviceWindow box = kEmptyBox;
     add(box, x0, y0);
     if (points) {
       for (int k = 0; k < count; ++k) add(box, points[k].point.x, points[k].point.y);
     } else {
       add(box, x1, y1);
     }
+    return meets(box);
+  }
+  bool meets(const DeviceWindow& box) const {
     return box.right >= grown_.left && box.left <= grown_.right && box.bottom >= grown_.top &&
            box.top <= grown_.bottom;
   }
 
  private:
-  struct Box {
-    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  };
-  void add(Box& box, double x, double y) const {
-    const double dx = m_.xx * x + m_.xy * y + m_.x0, dy = m_.yx * x + m_.yy * y + m_.y0;
-    box.left = std::min(box.left, dx);
-    box.right = std::max(box.right, dx);
-    box.top = std::min(box.top, dy);
-    box.bottom = std::max(box.bottom, dy);
+  void add(DeviceWindow& box, double x, double y) const {
+    double dx, dy;
+    device_point(m_, x, y, dx, dy);
+    grow(box, dx, dy);
   }
 
   cairo_matrix_t m_;
   DeviceWindow grown_;
 };
+
+bool same_matrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
+  return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 &&
+         a.y0 == b.y0;
+}
 
 // Walks the segments of one contour (data[begin, end), a move first), a close being a line
 // back to the contour's start: visit(x0, y0, segment header or null for the close, end x, y).
@@ -286,13 +304,60 @@ bool ends_closed(const std::vector<cairo_path_data_t>& data, std::size_t begin, 
 
 }  // namespace
 
+SegmentBoxes index_segments(const RasterPath& path, const cairo_matrix_t& m) {
+  SegmentBoxes boxes{m, {}};
+  const auto& data = path.data;
+  boxes.runs.assign((data.size() + SegmentBoxes::kEntriesPerRun - 1) / SegmentBoxes::kEntriesPerRun,
+                    kEmptyBox);
+  double x = 0, y = 0, start_x = 0, start_y = 0;
+  for (std::size_t i = 0; i < data.size(); i += data[i].header.length) {
+    DeviceWindow& box = boxes.runs[i / SegmentBoxes::kEntriesPerRun];
+    double dx, dy;
+    // Every segment starts where the verb before it ended.
+    if (data[i].header.type != CAIRO_PATH_MOVE_TO) {
+      device_point(m, x, y, dx, dy);
+      grow(box, dx, dy);
+    }
+    if (data[i].header.type == CAIRO_PATH_CLOSE_PATH) {
+      device_point(m, start_x, start_y, dx, dy);
+      grow(box, dx, dy);
+      x = start_x;
+      y = start_y;
+      continue;
+    }
+    for (int k = 1; k < data[i].header.length; ++k) {
+      x = data[i + k].point.x;
+      y = data[i + k].point.y;
+      device_point(m, x, y, dx, dy);
+      grow(box, dx, dy);
+    }
+    if (data[i].header.type == CAIRO_PATH_MOVE_TO) {
+      start_x = x;
+      start_y = y;
+    }
+  }
+  return boxes;
+}
+
 std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const cairo_matrix_t& m,
-                                                   const DeviceWindow& area, double reach) {
+                                                   const DeviceWindow& area, double reach,
+                                                   const SegmentBoxes* boxes) {
   const SegmentTest test(m, area, reach);
   const auto& data = path.data;
+  // Runs whose box misses the area hold no segment that reaches it.
+  std::vector<char> run_misses;
+  if (boxes && same_matrix(boxes->matrix, m) &&
+      boxes->runs.size() * SegmentBoxes::kEntriesPerRun >= data.size()) {
+    run_misses.reserve(boxes->runs.size());
+    for (const DeviceWindow& box : boxes->runs) run_misses.push_back(!test.meets(box));
+  }
   const auto segment_reaches = [&](double x0, double y0, const cairo_path_data_t* element,
                                    double x1, double y1) {
     if (!element) return test.reaches(x0, y0, nullptr, 0, x1, y1);
+    if (!run_misses.empty() &&
+        run_misses[static_cast<std::size_t>(element - data.data()) / SegmentBoxes::kEntriesPerRun]) {
+      return false;
+    }
     return test.reaches(x0, y0, element + 1, element->header.length - 1);
   };
 

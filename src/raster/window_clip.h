@@ -44,13 +44,27 @@ struct StrokePiece {
 std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cairo_matrix_t& matrix,
                                                const DeviceWindow& window);
 
+// The device boxes of a long path's verbs in runs: run r holds the verbs whose header lies in
+// path data [r × kEntriesPerRun, (r + 1) × kEntriesPerRun), its box covering their points and the
+// point each starts from. A strip then passes over whole runs that cannot reach it instead of
+// testing their segments one by one; the boxes are made with the very arithmetic of the
+// segment test, so a run's box holds the box of each of its segments exactly.
+struct SegmentBoxes {
+  static constexpr std::size_t kEntriesPerRun = 64;
+  cairo_matrix_t matrix;  // the device matrix the boxes are valid for
+  std::vector<DeviceWindow> runs;
+};
+SegmentBoxes index_segments(const RasterPath& path, const cairo_matrix_t& matrix);
+
 // For stroking: the segments whose stroke, reaching `reach` device pixels beyond them, can touch
 // the area, as runs of consecutive segments (a run starts where a segment was left out). What is
 // left out changes no pixel inside the area: its outline, the joins it took part in and the caps
 // the runs gain all lie outside. None when every segment can reach the area. Dashed strokes must
 // not be cut this way (a run would restart the dash pattern).
+// `boxes`, when given and made for `matrix`, only saves time.
 std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path,
                                                    const cairo_matrix_t& matrix,
-                                                   const DeviceWindow& area, double reach);
+                                                   const DeviceWindow& area, double reach,
+                                                   const SegmentBoxes* boxes = nullptr);
 
 }  // namespace tarnwick::raster

@@ -161,6 +161,78 @@ TEST(GifNeuQuant, SearchFindsTheNearestColourByAbsoluteDifferences) {
   }
 }
 
+// The published search: up and down the green order from the colour's start position, one step
+// each way in turn, each direction stopping once its green difference alone reaches the best
+// distance found, keeping only strictly nearer neurons.
+std::uint8_t green_ordered_search(const ColourNetwork& network, int r, int g, int b, int a) {
+  int best_distance = INT32_MAX, best = 0;
+  int up = network.green_start[static_cast<std::size_t>(g)], down = up - 1;
+  const auto consider = [&](const std::array<int, 5>& n) {
+    const int d = std::abs(n[0] - r) + std::abs(n[1] - g) + std::abs(n[2] - b) + std::abs(n[3] - a);
+    if (d < best_distance) {
+      best_distance = d;
+      best = n[4];
+    }
+  };
+  while (up < kNetworkSize || down >= 0) {
+    if (up < kNetworkSize) {
+      const auto& n = network.by_green[static_cast<std::size_t>(up)];
+      if (n[1] - g >= best_distance) {
+        up = kNetworkSize;
+      } else {
+        ++up;
+        consider(n);
+      }
+    }
+    if (down >= 0) {
+      const auto& n = network.by_green[static_cast<std::size_t>(down)];
+      if (g - n[1] >= best_distance) {
+        down = -1;
+      } else {
+        --down;
+        consider(n);
+      }
+    }
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+TEST(GifNeuQuant, NearestColourIsTheOneTheGreenOrderedSearchFinds) {
+  // Networks with many equally distant neurons (few colours, repeated greens) and smooth ones;
+  // colours at random and on a coarse grid, where ties are common.
+  std::vector<Pixel> blocks;
+  for (int i = 0; i < 40'000; ++i) {
+    const auto v = static_cast<std::uint8_t>((i / 997) * 37);
+    blocks.push_back({v, static_cast<std::uint8_t>(v / 2 * 2), static_cast<std::uint8_t>(255 - v),
+                      static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 255)});
+  }
+  std::mt19937 rng(11);
+  for (const auto& rgba : {gradient_frame(300, 200), rgba_of(blocks)}) {
+    const ColourNetwork network = train_network(rgba, kSamplingFactor);
+    for (int trial = 0; trial < 20'000; ++trial) {
+      const Pixel p = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                       static_cast<std::uint8_t>(rng()),
+                       static_cast<std::uint8_t>(trial % 2 ? 255 : rng())};
+      ASSERT_EQ(nearest_colour(network, p[0], p[1], p[2], p[3]),
+                green_ordered_search(network, p[0], p[1], p[2], p[3]))
+          << trial;
+    }
+    for (int r = 0; r < 256; r += 15) {
+      for (int g = 0; g < 256; g += 5) {
+        for (int b = 0; b < 256; b += 51) {
+          for (const int a : {0, 255}) {
+            ASSERT_EQ(nearest_colour(network, static_cast<std::uint8_t>(r),
+                                     static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+                                     static_cast<std::uint8_t>(a)),
+                      green_ordered_search(network, r, g, b, a))
+                << r << " " << g << " " << b << " " << a;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(GifNeuQuant, TinyImagesAreLearnedWhole) {
   // Fewer pixels than the sampling strides: every pixel is visited, and nothing divides by zero.
   std::vector<Pixel> pixels;

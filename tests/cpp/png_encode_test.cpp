@@ -1,4 +1,7 @@
 #include "png/png_encode.h"
+#include "png/png_file.h"
+#include "png/zlib_stream.h"
+#include "common/worker_pool.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -6,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tarnwick::png {
@@ -130,6 +134,78 @@ TEST(PngStream, EmptyAndSinglePixelRasters) {
   EXPECT_EQ(inflate_zlib(stream, 5), (std::vector<std::uint8_t>{0, 1, 2, 3, 4}));
   const auto empty = encode_zlib_parallel({}, 0, 0);
   EXPECT_TRUE(inflate_zlib(empty, 0).empty());
+}
+
+std::vector<std::uint8_t> built_stream(const std::vector<std::uint8_t>& pixels, std::size_t bpr,
+                                       std::size_t height, std::size_t block_rows,
+                                       const std::vector<std::size_t>& order) {
+  ZlibStreamBuilder builder(pixels, bpr, height, block_rows);
+  EXPECT_EQ(builder.block_count(), order.size());
+  for (const std::size_t block : order) builder.block_ready(block);
+  builder.finish();
+  std::vector<std::uint8_t> stream;
+  builder.append_stream(stream);
+  EXPECT_EQ(stream.size(), builder.stream_size());
+  return stream;
+}
+
+TEST(PngStream, BlocksHandedOverInAnyOrderGiveTheWholeRasterStream) {
+  // 700 rows of 1601 filtered bytes: segments end inside rows, and blocks of 32 or 7 rows put
+  // segment ends inside blocks and blocks inside segments.
+  const std::size_t bpr = 400 * 4, height = 700;
+  auto pixels = noise(bpr * height, 7);
+  // Rows equal to the rows above them, so that Up wins there and the prior row matters.
+  for (std::size_t r = 300; r < 340; ++r)
+    std::copy_n(pixels.begin() + (r - 1) * bpr, bpr, pixels.begin() + r * bpr);
+  const auto whole = encode_zlib_parallel(pixels, bpr, height);
+  for (const std::size_t block_rows : {32u, 7u, 700u, 1000u}) {
+    const std::size_t blocks = (height + block_rows - 1) / block_rows;
+    std::vector<std::size_t> order(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) order[b] = b;
+    std::reverse(order.begin(), order.end());
+    std::shuffle(order.begin() + blocks / 2, order.end(), std::mt19937(block_rows));
+    EXPECT_EQ(built_stream(pixels, bpr, height, block_rows, order), whole) << block_rows;
+  }
+  // Blocks handed over from many threads at once.
+  ZlibStreamBuilder builder(pixels, bpr, height, 3);
+  pool::for_each_index(builder.block_count(), [&](std::size_t b) { builder.block_ready(b); });
+  builder.finish();
+  std::vector<std::uint8_t> parallel;
+  builder.append_stream(parallel);
+  EXPECT_EQ(parallel, whole);
+}
+
+TEST(PngStream, SegmentsTooLargeForTheirSlotSpillWithoutChange) {
+  const auto data = noise(100'000, 3);
+  for (const bool last : {false, true}) {
+    std::vector<std::uint8_t> roomy(segment_slot_bytes()), spill;
+    const std::size_t size = deflate_segment(data, last, roomy, spill);
+    ASSERT_TRUE(spill.empty());
+    roomy.resize(size);
+    for (const std::size_t slot_size : {0u, 1u, 1000u}) {
+      std::vector<std::uint8_t> small(slot_size), small_spill;
+      EXPECT_EQ(deflate_segment(data, last, small, small_spill), size);
+      EXPECT_EQ(small_spill, roomy) << slot_size << " " << last;
+    }
+  }
+}
+
+TEST(PngFile, IdatCrcCombinedFromTheSegmentsMatchesAPlainCrc) {
+  const std::size_t bpr = 300 * 4, height = 500;
+  const auto pixels = noise(bpr * height, 11);
+  const auto file = encode_rgba_png(pixels, 300, 500, 2835);
+  // Signature, IHDR (25 bytes), pHYs (21 bytes), then IDAT.
+  const std::size_t idat = 8 + 25 + 21;
+  const std::uint32_t length = std::uint32_t(file[idat]) << 24 | file[idat + 1] << 16 |
+                               file[idat + 2] << 8 | file[idat + 3];
+  ASSERT_EQ(std::string(file.begin() + idat + 4, file.begin() + idat + 8), "IDAT");
+  const std::vector<std::uint8_t> stream(file.begin() + idat + 8, file.begin() + idat + 8 + length);
+  EXPECT_EQ(stream, encode_zlib_parallel(pixels, bpr, height));
+  const uLong crc = crc32(0, file.data() + idat + 4, length + 4);
+  const std::size_t at = idat + 8 + length;
+  EXPECT_EQ((std::uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]),
+            crc);
+  EXPECT_EQ(std::string(file.begin() + at + 8, file.begin() + at + 12), "IEND");
 }
 
 TEST(PngChunks, LayoutAndCrc) {

@@ -91,6 +91,49 @@ TEST(RasterStrokeCulling, KeepsRunsOfTheSegmentsNearTheArea) {
   EXPECT_EQ(cull({E::move_to({0, 37.5}), E::line_to({100, 37.5}), E::close()}), "");
 }
 
+TEST(RasterStrokeCulling, IndexedRunsLeaveOutExactlyWhatTheSegmentTestDoes) {
+  // A jagged line of 3,000 points with closed squares and curves among its contours, under a
+  // scaling and rotating matrix; strips at every 32 rows, some only partly wide.
+  Path path;
+  std::uint32_t seed = 7;
+  const auto noise = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / (1 << 24) - 0.5;
+  };
+  path.push_back(PathElement::move_to({0, 100}));
+  for (int i = 1; i < 3000; ++i) {
+    const Point p{i * 0.3, 100 + 80 * std::sin(i * 0.01) + 10 * noise()};
+    if (i % 500 == 0) {
+      path.push_back(PathElement::close());
+      path.push_back(PathElement::move_to(p));
+    } else if (i % 97 == 0) {
+      path.push_back(PathElement::curve_to({p.x - 0.2, p.y + 30}, {p.x - 0.1, p.y - 30}, p));
+    } else {
+      path.push_back(PathElement::line_to(p));
+    }
+  }
+  const auto converted = raster_path_from_elements(path);
+  ASSERT_TRUE(converted);
+  const cairo_matrix_t matrix{2.5, 0.4, -0.3, 2.5, 12, -40};
+  const SegmentBoxes boxes = index_segments(*converted, matrix);
+  int culled = 0;
+  for (double top = -64; top < 800; top += 32) {
+    for (const DeviceWindow area : {DeviceWindow{0, top, 3000, top + 32},
+                                    DeviceWindow{900, top, 1400, top + 32}}) {
+      const auto plain = stroke_segments_reaching(*converted, matrix, area, 3.5);
+      const auto indexed = stroke_segments_reaching(*converted, matrix, area, 3.5, &boxes);
+      ASSERT_EQ(describe(indexed), describe(plain)) << top << " " << area.left;
+      culled += plain.has_value();
+    }
+  }
+  EXPECT_GT(culled, 20);
+  // Boxes made for another matrix are not used.
+  const cairo_matrix_t other{1, 0, 0, 1, 0, 0};
+  const DeviceWindow area{0, 100, 3000, 132};
+  EXPECT_EQ(describe(stroke_segments_reaching(*converted, other, area, 2, &boxes)),
+            describe(stroke_segments_reaching(*converted, other, area, 2)));
+}
+
 TEST(RasterFillCulling, ReplacesRunsOutsideTheRowsByOneLine) {
   using E = PathElement;
   const cairo_matrix_t identity{1, 0, 0, 1, 0, 0};

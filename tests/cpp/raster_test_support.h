@@ -122,7 +122,7 @@ inline RgbaRaster render_with_bands(const std::vector<SceneNode>& root, std::uin
   RgbaRaster raster;
   raster.width = width;
   raster.height = height;
-  raster.bytes = std::make_unique<std::uint8_t[]>(raster.size());
+  raster.bytes = allocate_huge_bytes(raster.size());
   BandPlan plan{1, height};
   if (rows_per_band != 0 && rows_per_band < height) {
     plan = {(height + rows_per_band - 1) / rows_per_band, rows_per_band};

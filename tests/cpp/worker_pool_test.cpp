@@ -19,6 +19,54 @@ TEST(WorkerPool, ChunksCoverTheBufferOnceInOrderOfIndex) {
   for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], static_cast<int>(i / 64));
 }
 
+TEST(WorkerPool, InOrderStepsRunEveryIndexOnceAndStartThemInOrder) {
+  for (const std::size_t count : {0u, 1u, 2u, 100u}) {
+    std::vector<std::atomic<int>> runs(count);
+    std::atomic<std::size_t> started{0};
+    std::vector<std::size_t> start_rank(count);
+    pool::for_each_index_in_order(count, [&](std::size_t i) {
+      start_rank[i] = started.fetch_add(1);
+      runs[i].fetch_add(1);
+    });
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+    // Index i is handed out i-th; a thread may record its start a little later than another.
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_LE(start_rank[i], std::min(count - 1, i + pool::concurrency())) << i;
+  }
+  std::vector<int> data(1000, 0);
+  pool::for_each_chunk(
+      std::span<int>(data), 64,
+      [](std::size_t index, std::span<int> chunk) {
+        for (int& v : chunk) v = static_cast<int>(index);
+      },
+      true);
+  for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], static_cast<int>(i / 64));
+}
+
+TEST(WorkerPool, InOrderStepsStopHandingOutIndicesAfterAFault) {
+  std::atomic<std::size_t> ran{0};
+  EXPECT_THROW(pool::for_each_index_in_order(100'000,
+                                             [&](std::size_t i) {
+                                               ran.fetch_add(1);
+                                               if (i == 10) throw std::runtime_error("fault");
+                                             }),
+               std::runtime_error);
+  EXPECT_LT(ran.load(), 100'000u);
+}
+
+TEST(WorkerPool, TaskGroupsRunEveryTaskAndPassFaultsOn) {
+  std::atomic<int> sum{0};
+  {
+    pool::TaskGroup group;
+    for (int i = 1; i <= 50; ++i) group.run([&sum, i] { sum += i; });
+    group.wait();
+    EXPECT_EQ(sum.load(), 1275);
+  }
+  pool::TaskGroup failing;
+  failing.run([] { throw std::runtime_error("task fault"); });
+  EXPECT_THROW(failing.wait(), std::runtime_error);
+}
+
 TEST(WorkerPool, ParallelCopiesCopyEverythingAndNothingElse) {
   // Lengths on either side of the smallest copy made on the pool (16 MiB, 2^21 doubles) and of
   // its 2 MiB chunks (2^18 doubles), into destinations at offsets that put the chunk boundaries
