@@ -7,7 +7,6 @@ import inspect
 import pytest
 
 import _tarnwick_core as core
-from test_module_surface import NOT_YET_REGISTERED, SCENE_METHODS_NOT_YET_REGISTERED
 
 RGB = (10, 120, 230)
 LUT = bytes(v for i in range(256) for v in (i, 255 - i, 128, 255))
@@ -135,17 +134,13 @@ def plain(value):
     return value
 
 
-def with_parameters(names, missing):
-    return [name for name in names if name not in missing]
-
-
 def test_the_tables_cover_every_registered_entry():
     from test_module_surface import FUNCTIONS, NO_ARGUMENT_FUNCTIONS, SCENE_METHODS
     assert set(FUNCTION_CALLS) == set(FUNCTIONS) - NO_ARGUMENT_FUNCTIONS
     assert set(METHOD_CALLS) == set(SCENE_METHODS) - {"end_group"}
 
 
-@pytest.mark.parametrize("name", with_parameters(FUNCTION_CALLS, NOT_YET_REGISTERED))
+@pytest.mark.parametrize("name", FUNCTION_CALLS)
 def test_module_function_with_all_keywords(name):
     fn = getattr(core, name)
     keywords = FUNCTION_CALLS[name]
@@ -159,7 +154,7 @@ def test_module_function_with_all_keywords(name):
     assert by_keyword == by_position
 
 
-@pytest.mark.parametrize("name", with_parameters(METHOD_CALLS, SCENE_METHODS_NOT_YET_REGISTERED))
+@pytest.mark.parametrize("name", METHOD_CALLS)
 def test_scene_method_with_all_keywords(name):
     keywords = METHOD_CALLS[name]
     outcomes = []

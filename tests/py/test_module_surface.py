@@ -34,30 +34,9 @@ NO_ARGUMENT_FUNCTIONS = {
 }
 
 
-# Names whose bodies are not built yet. Each is listed here by hand, so a function or method that
-# disappears from the module fails the tests below instead of being filtered out.
-NOT_YET_REGISTERED = set()
-SCENE_METHODS_NOT_YET_REGISTERED = set()
-
-
-def registered_functions():
-    return [name for name in FUNCTIONS if name not in NOT_YET_REGISTERED]
-
-
-def registered_scene_methods():
-    return [name for name in SCENE_METHODS if name not in SCENE_METHODS_NOT_YET_REGISTERED]
-
-
-def test_unregistered_names_are_really_absent():
-    for name in NOT_YET_REGISTERED:
-        assert not hasattr(core, name), name
-    for name in SCENE_METHODS_NOT_YET_REGISTERED:
-        assert not hasattr(core.Scene, name), name
-
-
 def test_all_lists_classes_then_functions_in_registration_order():
     assert core.__all__[:4] == CLASSES
-    assert core.__all__[4:] == registered_functions()
+    assert core.__all__[4:] == FUNCTIONS
     for name in core.__all__:
         assert hasattr(core, name)
 
@@ -94,13 +73,13 @@ def test_class_docstrings():
 
 def test_scene_methods_keep_the_class_order():
     present = [name for name in vars(core.Scene) if name in SCENE_METHODS]
-    assert present == registered_scene_methods()
+    assert present == SCENE_METHODS
 
 
 def callables():
-    for name in registered_functions():
+    for name in FUNCTIONS:
         yield name, getattr(core, name)
-    for name in registered_scene_methods():
+    for name in SCENE_METHODS:
         yield "Scene." + name, getattr(core.Scene, name)
 
 
@@ -126,7 +105,7 @@ def test_begin_group_signature_and_docstring_layout():
 
 
 def test_module_functions_are_bound_to_their_module():
-    for name in registered_functions():
+    for name in FUNCTIONS:
         assert getattr(core, name).__self__ is core, name
 
 
@@ -138,6 +117,6 @@ def test_a_second_module_object_binds_its_own_functions():
     spec.loader.exec_module(second)
     assert second is not core
     assert second.__all__ == core.__all__
-    for name in registered_functions():
+    for name in FUNCTIONS:
         assert getattr(second, name).__self__ is second, name
     assert second.nice_ticks(0, 1) == core.nice_ticks(0, 1)
