@@ -9,7 +9,7 @@ namespace tarnwick {
 void advise_huge_pages(const void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
   if (data == nullptr || bytes < kHugePageAdviceThreshold) return;
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t kHugePage = kHugePageBytes;
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   // Only whole huge pages inside the buffer: the advice applies to the mapping, and the edges
   // may be shared with other allocations.
@@ -23,8 +23,10 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
 }
 
 HugeBytes allocate_huge_bytes(std::size_t bytes) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (bytes < kHugePageAlignThreshold) return HugeBytes(static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes)));
+  constexpr std::size_t kHugePage = kHugePageBytes;
+  if (bytes < kHugePageAlignThreshold) {
+    return HugeBytes(static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes)));
+  }
   if (bytes > SIZE_MAX - kHugePage) return nullptr;
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   HugeBytes data(static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, rounded)));

@@ -15,6 +15,9 @@
 
 namespace tarnwick {
 
+// The size of a transparent huge page on x86-64.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 // Buffers smaller than this are left alone: they fit in a few pages anyway.
 inline constexpr std::size_t kHugePageAdviceThreshold = std::size_t{4} << 20;
 

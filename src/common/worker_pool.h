@@ -21,6 +21,7 @@
 #include <tbb/task_group.h>
 
 #include "common/error.h"
+#include "common/huge_pages.h"
 
 namespace tarnwick::pool {
 
@@ -150,7 +151,7 @@ void run_alongside(std::size_t helpers, Helper&& helper, Main&& main) {
 template <class T, class Visit>
 void copy_in_parallel(std::span<const T> from, std::span<T> to, Visit&& visit,
                       std::size_t pooled_bytes) {
-  constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+  constexpr std::size_t kChunkBytes = kHugePageBytes;
   constexpr std::size_t kChunk = std::max<std::size_t>(kChunkBytes / sizeof(T), 1);
   const auto address = reinterpret_cast<std::uintptr_t>(to.data());
   const std::size_t to_boundary = (kChunkBytes - address % kChunkBytes) % kChunkBytes;

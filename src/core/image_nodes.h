@@ -28,8 +28,8 @@ ImageRect normalise_image_rect(double x, double y, double w, double h);
 // is not checked: the caller already holds the buffer, and the renderers skip an image whose
 // buffer does not match its size.
 void push_image_node(Scene& scene, std::vector<std::uint8_t> rgba, std::uint32_t width,
-                       std::uint32_t height, double x, double y, double w, double h, bool flip_x,
-                       bool flip_y);
+                     std::uint32_t height, double x, double y, double w, double h, bool flip_x,
+                     bool flip_y);
 
 struct ColormappedImage {
   std::span<const double> values;  // row-major, `width` per row

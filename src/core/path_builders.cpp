@@ -186,6 +186,9 @@ void walk_in_pieces(const MappedPoints& points, const PolylineOptions& options,
         }
         walk = *guess->end;
       }
+      // A finished guess is no longer written by its worker: its points go now rather than at
+      // the end, so a line that cannot be thinned holds one piece's guess at a time.
+      if (guess != nullptr) guesses[k] = PieceGuess{};
     }
   };
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/device_mapping.h"
-#include "core/polyline_simplify.h"
 #include "core/scene.h"
 
 namespace tarnwick {

@@ -13,24 +13,6 @@ namespace tarnwick::plot {
 
 namespace {
 
-// The finite extent of the values, scanned in slices on the pool and joined in order so that
-// the first-met rule for equal extremes holds as in one pass.
-RangeScan finite_extent(std::span<const double> values) {
-  const std::size_t slices = count_slices(values.size(), 0);
-  std::vector<RangeScan> partial(slices);
-  pool::for_each_index(slices, [&](std::size_t s) {
-    const std::size_t begin = values.size() * s / slices;
-    const std::size_t end = values.size() * (s + 1) / slices;
-    RangeScan& scan = partial[s];
-    for (std::size_t i = begin; i < end; ++i) {
-      if (std::isfinite(values[i])) scan.add(values[i]);
-    }
-  });
-  RangeScan whole;
-  for (const RangeScan& scan : partial) whole.add(scan);
-  return whole;
-}
-
 // trunc(q) as an unsigned bin number: negative and NaN give 0, and the result is at most `last`
 // (a value exactly at the upper bound lands in the last bin).
 std::uint64_t bin_index(double q, std::uint64_t last) {
@@ -40,11 +22,6 @@ std::uint64_t bin_index(double q, std::uint64_t last) {
 }
 
 }  // namespace
-
-Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
-                            std::optional<std::pair<double, double>> range, bool density) {
-  return histogram(values, bins, range, density, range ? RangeScan{} : finite_extent(values));
-}
 
 Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
                             std::optional<std::pair<double, double>> range, bool density,

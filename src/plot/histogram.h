@@ -18,12 +18,10 @@ struct Histogram {
   std::vector<double> counts;  // bins
 };
 
-// `bins` 0 counts as 1. Bounds: `range` when given, else the finite extent of the values, else
-// (0, 1); non-finite bounds become (0, 1) and equal ones (lo, lo + 1). A value at hi falls into
-// the last bin. With `density` the counts are divided by width x total.
-Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
-                            std::optional<std::pair<double, double>> range, bool density);
-// The same with the finite extent of the values already known (scan_finite of them).
+// `bins` 0 counts as 1. Bounds: `range` when given, else `extent`, the finite extent of the
+// values (scan_finite of them, usually taken while they are copied in), else (0, 1); non-finite
+// bounds become (0, 1) and equal ones (lo, lo + 1). A value at hi falls into the last bin. With
+// `density` the counts are divided by width x total.
 Result<Histogram> histogram(std::span<const double> values, std::uint64_t bins,
                             std::optional<std::pair<double, double>> range, bool density,
                             const RangeScan& extent);

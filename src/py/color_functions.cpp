@@ -262,21 +262,12 @@ constexpr auto kMapColorsParameters =
                                  required<&MapColorsRequest::vmax, extract_f64>("vmax"),
                                  required<&MapColorsRequest::norm, extract_str>("norm"));
 
-color::EntryMapper make_entry_mapper(const MapColorsRequest& request) {
-  return color::EntryMapper(request.lut, request.norm, request.vmin, request.vmax,
-                            request.values.size());
-}
-
 // Few values: mapped on this thread, tuples made for the entries met.
 PyObject* map_few_colours(MapColorsRequest& request) {
   ListSlots& slots = request.values;
-  std::vector<std::int16_t> entries(slots.size());
-  run_without_interpreter_lock([&] {
-    const color::EntryMapper mapper = make_entry_mapper(request);
-    mapper.map(slots.values(), entries);
-    for (const std::int16_t entry : entries) {
-      if (!mapper.holds(entry)) mapper.raise_missing(entry);
-    }
+  const std::vector<std::int16_t> entries = run_without_interpreter_lock([&] {
+    return color::map_values_to_entries(slots.values(), request.lut, request.norm, request.vmin,
+                                        request.vmax);
   });
   ColourTuples tuples(request.lut);
   for (const std::int16_t entry : entries) {
@@ -310,7 +301,8 @@ PyObject* map_many_colours(MapColorsRequest& request) {
   };
   std::vector<TaskResult> results(tasks);
   run_without_interpreter_lock([&] {
-    const color::EntryMapper mapper = make_entry_mapper(request);
+    const color::EntryMapper mapper(request.lut, request.norm, request.vmin, request.vmax,
+                                    slots.size());
     pool::for_each_index(tasks, [&](std::size_t task) {
       TaskResult& result = results[task];
       const std::size_t end = std::min(count, (task + 1) * kValuesPerTask);

@@ -1,6 +1,7 @@
 """Every function and method called with all of its arguments as keywords gives what the same call
-gives positionally: the parameter names the matcher knows are the documented ones, and each
-keyword lands on its own parameter."""
+gives positionally: the matcher knows every documented parameter name, and no keyword is refused,
+lost or taken for another. (Which field each parameter fills is checked by the suites of the
+functions themselves, through their positional behaviour.)"""
 
 import inspect
 
