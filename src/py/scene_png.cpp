@@ -1,5 +1,4 @@
 // Scene.to_png.
-
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
 #include "py/binding/function.h"
