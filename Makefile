@@ -7,7 +7,7 @@ OUT     := out
 
 BUILD_DEBS := cmake make g++ pkg-config python3-dev libtbb-dev libcairo2-dev libharfbuzz-dev \
               zlib1g-dev libgtest-dev liblcms2-dev
-TEST_DEBS  := python3-pytest python3-numpy python3-pil python3-fonttools qpdf poppler-utils \
+TEST_DEBS  := python3-pytest python3-numpy python3-pil python3-fonttools qpdf poppler-utils mupdf-tools ghostscript \
               librsvg2-bin pngcheck
 BENCH_DEBS := libbenchmark-dev python3-matplotlib python3-scipy python3-contourpy fonts-noto-core
 
