@@ -21,7 +21,12 @@ constexpr std::uint64_t kCellsPerBand = std::uint64_t{1} << 16;
 // Where an iso-line at `level` crosses the edge from p to q, as a fraction of the edge.
 double crossing(double p, double q, double level) {
   const double d = q - p;
-  return d == 0 ? 0.5 : (level - p) / d;
+  if (d == 0) return 0.5;
+  const double n = level - p;
+  if (std::isfinite(d) && std::isfinite(n)) return n / d;
+  // Values near the ends of the double range overflow the differences; halving every operand is
+  // exact there and keeps them finite.
+  return (0.5 * level - 0.5 * p) / (0.5 * q - 0.5 * p);
 }
 
 void append_cell_segments(std::vector<ContourSegment>& out, const double* top_row,

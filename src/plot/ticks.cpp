@@ -57,10 +57,12 @@ Result<std::vector<Tick>> nice_ticks(double vmin, double vmax, std::uint64_t max
   const double hi = vmin > vmax ? vmin : vmax;
 
   std::vector<double> values;
-  if (!std::isfinite(lo) || !std::isfinite(hi) || vmin == vmax) {
+  // A span so small that its step underflows to zero (a few subnormals wide) has no multiples to
+  // place: it is treated as the degenerate range it nearly is.
+  const double step = nice_step(std::fabs(hi - lo), n);
+  if (!std::isfinite(lo) || !std::isfinite(hi) || vmin == vmax || !(step > 0)) {
     values = {lo};
   } else {
-    const double step = nice_step(std::fabs(hi - lo), n);
     const double kmin = std::ceil((lo - step * 1e-9) / step);
     const double kmax = std::floor((hi + step * 1e-9) / step);
     const double gap = kmax - kmin;

@@ -381,8 +381,20 @@ class LyingLength:
 @pytest.mark.parametrize("values", [range(2**62), LyingLength([1.0, 2.0], 2**62),
                                     LyingLength([1.0, 2.0], 2**60 - 1)])
 def test_a_length_that_cannot_be_reserved_is_a_memory_error(values):
-    with pytest.raises(MemoryError):
+    with pytest.raises(MemoryError) as info:
         core.data_range(values)
+    assert str(info.value) == f"cannot reserve room for a sequence of {len(values)} items"
+
+
+@pytest.mark.parametrize("length", [10**12, 2**62])
+def test_every_unreservable_length_names_itself(length):
+    # The same message whatever made the reservation fail (too large for the vector, or for memory),
+    # and for every kind of item.
+    for call in (lambda v: core.data_range(v), lambda v: core.Scene(1, 1).add_path(v),
+                 lambda v: core.set_sans_serif(v)):
+        with pytest.raises(MemoryError) as info:
+            call(LyingLength([], length))
+        assert str(info.value) == f"cannot reserve room for a sequence of {length} items"
 
 
 @pytest.mark.parametrize("length", [0, 1, 5, 1000])

@@ -86,6 +86,19 @@ def test_every_vertex_lies_where_the_field_crosses_its_level():
                 assert near_nan or ex in (0, w - 1) or ey in (0, h - 1)
 
 
+@pytest.mark.parametrize("scale", [1.0, 1e300, 1.7e308])
+def test_values_near_the_ends_of_the_double_range_cross_where_they_should(scale):
+    # The edge differences overflow at the largest scale; every crossing must still be the same
+    # fraction of its edge as at scale 1.
+    field = np.array([[-1.0, 1.0, 0.5], [1.0, -0.5, -1.0]]) * scale
+    chains = core.contour_lines(field.ravel(), 3, 2, [0.0])
+    reference = core.contour_lines((field / scale).ravel(), 3, 2, [0.0])
+    assert [(k, closed, len(points)) for k, closed, points in chains] == \
+        [(k, closed, len(points)) for k, closed, points in reference]
+    for (_, _, points), (_, _, expected) in zip(chains, reference):
+        assert np.allclose(points, expected, rtol=1e-12, atol=0)
+
+
 def test_segment_counts_match_the_cells_that_cross_each_level():
     rng = np.random.default_rng(9)
     field = rng.standard_normal((60, 80))

@@ -78,11 +78,25 @@ def test_random_intervals_keep_the_invariants():
 @pytest.mark.parametrize("args", [
     (0, 1, 10**12),           # a budget far beyond any list that can be held
     (-1e308, 1e308),          # the width overflows, so the step is 1.0
-    (5e-324, 1e-323),         # a subnormal width whose step underflows to 0
 ])
 def test_tick_counts_beyond_the_ceiling_are_memory_errors(args):
     with pytest.raises(MemoryError, match=r"^nice_ticks would allocate .* ticks \(.* GB, limit 4 GB\)"):
         core.nice_ticks(*args)
+
+
+@pytest.mark.parametrize("vmin, vmax", [
+    (5e-324, 1e-323), (1e-323, 5e-324), (0.0, 5e-324), (-5e-324, 5e-324), (1e-323, 2e-323),
+])
+def test_a_width_whose_step_underflows_is_a_degenerate_range(vmin, vmax):
+    # A few subnormals wide: the step underflows to zero, so the interval has one tick, its low
+    # end, labelled with no decimals.
+    assert core.nice_ticks(vmin, vmax) == [(min(vmin, vmax), "0")]
+
+
+def test_subnormal_widths_whose_step_survives_keep_their_ticks():
+    ticks = core.nice_ticks(0.0, 1e-320)
+    assert len(ticks) >= 2
+    assert all(0.0 <= v <= 1e-320 for v, _ in ticks)
 
 
 def test_intervals_beyond_integer_precision_end():

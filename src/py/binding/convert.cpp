@@ -203,6 +203,10 @@ bool check_list_argument(PyObject* object) {
   return true;
 }
 
+void raise_unreservable_length(std::size_t length) {
+  PyErr_Format(PyExc_MemoryError, "cannot reserve room for a sequence of %zu items", length);
+}
+
 std::size_t list_length_hint(PyObject* object) {
   const Py_ssize_t length = PySequence_Size(object);
   if (length < 0) {

@@ -49,6 +49,9 @@ std::optional<std::string_view> to_str(PyObject* object);
 bool check_list_argument(PyObject* object);
 std::size_t list_length_hint(PyObject* object);
 
+// Sets MemoryError "cannot reserve room for a sequence of {length} items".
+void raise_unreservable_length(std::size_t length);
+
 // Reserves room for the length a sequence reports. The length only sizes the result, but a length
 // that cannot be reserved (a huge range, a __len__ that lies) is a failed allocation: MemoryError,
 // false.
@@ -57,10 +60,10 @@ bool reserve_reported_length(Vector& values, std::size_t length) {
   try {
     values.reserve(length);
   } catch (const std::length_error&) {
-    PyErr_NoMemory();
+    raise_unreservable_length(length);
     return false;
   } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
+    raise_unreservable_length(length);
     return false;
   }
   return true;
