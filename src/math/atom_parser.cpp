@@ -91,11 +91,7 @@ MathBox upright_word_box(MathContext& context, std::string_view word, float size
     first = false;
     box.last = letter.last;
     box.italic = letter.italic;
-    box.ascent = std::max(box.ascent, letter.ascent);
-    box.depth = std::max(box.depth, letter.depth);
-    const float x = box.width;
-    box.width = x + letter.width;
-    append_box_at(box.items, std::move(letter), x, 0);
+    append_on_baseline(box, std::move(letter), box.width);
   }
   return box;
 }

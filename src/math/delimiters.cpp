@@ -84,13 +84,7 @@ MathBox delimited_box(const MathContext& context, MathBox&& content, char32_t le
   const float gap = 0.05f * size;
   MathBox box;
   float x = 0;
-  const auto add = [&](MathBox&& part) {
-    box.ascent = std::max(box.ascent, part.ascent);
-    box.depth = std::max(box.depth, part.depth);
-    const float width = part.width;
-    append_box_at(box.items, std::move(part), x, 0);
-    x += width;
-  };
+  const auto add = [&](MathBox&& part) { append_on_baseline(box, std::move(part), x); };
   box.first = content.first;
   box.last = content.last;
   box.italic = content.italic;

@@ -37,11 +37,7 @@ MathBox join_boxes(std::vector<MathBox>&& boxes) {
   joined.italic = boxes.back().italic;
   float x = 0;
   for (MathBox& box : boxes) {
-    joined.ascent = std::max(joined.ascent, box.ascent);
-    joined.depth = std::max(joined.depth, box.depth);
-    const float width = box.width;
-    append_box_at(joined.items, std::move(box), x, 0);
-    x += width;
+    append_on_baseline(joined, std::move(box), x);
   }
   joined.width = x;
   return joined;

@@ -222,11 +222,7 @@ MathBox hpack_atoms(std::vector<MathAtom>&& atoms, int level, float size) {
     } else {
       previous.reset();
     }
-    box.ascent = std::max(box.ascent, atom.box.ascent);
-    box.depth = std::max(box.depth, atom.box.depth);
-    const float width = atom.box.width;
-    append_box_at(box.items, std::move(atom.box), x, 0);
-    x += width;
+    append_on_baseline(box, std::move(atom.box), x);
   }
   box.width = x;
   return box;

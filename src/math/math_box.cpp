@@ -1,6 +1,7 @@
 #include "common/overloaded.h"
 #include "math/math_box.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarnwick::math {
@@ -58,6 +59,14 @@ void append_box_at(ItemList& items, MathBox&& box, float dx, float dy) {
     }
   }
   items.append(std::move(box.items));
+}
+
+void append_on_baseline(MathBox& box, MathBox&& part, float& pen) {
+  box.ascent = std::max(box.ascent, part.ascent);
+  box.depth = std::max(box.depth, part.depth);
+  const float width = part.width;
+  append_box_at(box.items, std::move(part), pen, 0);
+  pen += width;
 }
 
 Path translate_path(const Path& path, double dx, double dy) {

@@ -149,6 +149,11 @@ struct MathAtom {
 // shift in 32-bit floats, path points by the shift widened to 64 bits.
 void append_box_at(ItemList& items, MathBox&& box, float dx, float dy);
 
+// Sets `part` beside what `box` holds: its items go on the baseline at `pen`, the box's ascent and
+// depth grow to hold it, and the pen moves past its width. The box's width and end glyphs are the
+// caller's to set.
+void append_on_baseline(MathBox& box, MathBox&& part, float& pen);
+
 // The path with every point moved by (dx, dy).
 Path translate_path(const Path& path, double dx, double dy);
 

@@ -25,37 +25,6 @@ std::optional<EnvironmentDelimiters> environment_delimiters(std::string_view nam
   return std::nullopt;
 }
 
-// Where the body of an environment ends: the \end at nesting depth 0 (each \begin with its
-// argument opens a level, each \end with its argument closes one), and the position after that
-// \end's argument. Without one the body runs to `end`.
-struct EnvironmentEnd {
-  std::size_t body_end;
-  std::size_t next;
-};
-
-EnvironmentEnd find_environment_end(const MathContext& context, std::size_t start, std::size_t end) {
-  std::size_t depth = 0;
-  for (std::size_t p = start; p < end;) {
-    if (context.at(p) != U'\\') {
-      ++p;
-      continue;
-    }
-    const ControlWord word = read_control_word(context, p);
-    if (word.name == "begin") {
-      ++depth;
-      p = next_argument_extent(context, word.next, end).next;
-    } else if (word.name == "end") {
-      const std::size_t after = next_argument_extent(context, word.next, end).next;
-      if (depth == 0) return {p, after};
-      --depth;
-      p = after;
-    } else {
-      p = word.next;
-    }
-  }
-  return {end, end};
-}
-
 bool is_blank(const MathContext& context, std::size_t start, std::size_t end) {
   for (std::size_t p = start; p < end; ++p) {
     if (context.at(p) != U' ') return false;
@@ -151,10 +120,13 @@ AtomResult environment_atom(MathContext& context, std::size_t position, std::siz
                             const ListParams& params) {
   const ArgumentExtent name_source = next_argument_extent(context, position, end);
   const std::string name = source_text(context, name_source.start, name_source.end);
-  const EnvironmentEnd body = find_environment_end(context, name_source.next, end);
+  // The body runs to the \end at its own nesting level, or to `end` without one.
+  const ClosingWord body =
+      find_closing_word(context, name_source.next, end, "begin", "end", true)
+          .value_or(ClosingWord{end, end});
 
   std::vector<std::vector<MathBox>> rows;
-  for (const auto& cells : split_environment_cells(context, name_source.next, body.body_end)) {
+  for (const auto& cells : split_environment_cells(context, name_source.next, body.at)) {
     std::vector<MathBox> row;
     row.reserve(cells.size());
     for (const CellRange& cell : cells) {

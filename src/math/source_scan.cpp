@@ -64,27 +64,35 @@ ArgumentExtent next_argument_extent(const MathContext& context, std::size_t star
   return {p, p + 1, p + 1};
 }
 
-RightMatch find_matching_right(const MathContext& context, std::size_t start, std::size_t end) {
-  std::size_t open = 0;
+std::optional<ClosingWord> find_closing_word(const MathContext& context, std::size_t start,
+                                             std::size_t end, std::string_view opening,
+                                             std::string_view closing, bool with_argument) {
+  std::size_t depth = 0;
   for (std::size_t p = start; p < end;) {
     if (context.at(p) != U'\\') {
       ++p;
       continue;
     }
-    ControlWord word = read_control_word(context, p);
-    if (word.name == "left") {
-      ++open;
-    } else if (word.name == "right") {
-      if (open == 0) {
-        const DelimiterRead right = read_delimiter(context, word.next, end);
-        return {p, right.delimiter, right.next};
-      }
-      --open;
-    }
-    p = word.next;
+    const ControlWord word = read_control_word(context, p);
+    const bool opens = word.name == opening, closes = word.name == closing;
+    const std::size_t after =
+        with_argument && (opens || closes) ? next_argument_extent(context, word.next, end).next
+                                           : word.next;
+    if (closes && depth == 0) return ClosingWord{p, after};
+    if (opens) ++depth;
+    if (closes) --depth;
+    p = after;
   }
-  return {end, U'.', end};
+  return std::nullopt;
 }
+
+RightMatch find_matching_right(const MathContext& context, std::size_t start, std::size_t end) {
+  const auto right = find_closing_word(context, start, end, "left", "right", false);
+  if (!right) return {end, U'.', end};
+  const DelimiterRead delimiter = read_delimiter(context, right->next, end);
+  return {right->at, delimiter.delimiter, delimiter.next};
+}
+
 
 std::optional<std::size_t> find_optional_arg_end(const MathContext& context, std::size_t position,
                                                  std::size_t end) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "math/math_context.h"
 
@@ -31,6 +32,18 @@ ArgumentExtent next_argument_extent(const MathContext& context, std::size_t star
 // The brace closing the one at `open`, counting nested braces up to `end`.
 std::optional<std::size_t> matching_brace(const MathContext& context, std::size_t open,
                                           std::size_t end);
+
+// The control word `closing` that closes a construct already opened, searched in [start, end):
+// every `opening` word on the way opens a level and every `closing` word closes one. When the
+// pair takes an argument (\begin{name} ... \end{name}) each word of it is read with its argument.
+// None when no word closes the construct before `end`.
+struct ClosingWord {
+  std::size_t at;    // its backslash
+  std::size_t next;  // the position after the word (and its argument)
+};
+std::optional<ClosingWord> find_closing_word(const MathContext& context, std::size_t start,
+                                             std::size_t end, std::string_view opening,
+                                             std::string_view closing, bool with_argument);
 
 // The body of a \left up to the \right at its own nesting level, that \right's delimiter and the
 // position after it; without one the body runs to `end` and the delimiter is "." (none).
