@@ -288,9 +288,17 @@ std::optional<std::vector<std::uint8_t>> read_fd_select(Bytes font, std::size_t 
   return select;
 }
 
-}  // namespace
+// ---- the conversion, step by step -------------------------------------------------------------
 
-Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> font) {
+// The parts of the source font program that the conversion reads.
+struct SourceCff {
+  CffIndex names, strings, global_subrs, charstrings;
+  std::vector<DictEntry> top;
+  std::optional<DictEntry> ros;  // present in a font that is CID-keyed already
+  std::size_t glyphs = 0;
+};
+
+Result<SourceCff> read_source_cff(Bytes font) {
   if (font.size() < 4 || font[0] != 1) return malformed("no CFF header");
   const auto names = CffIndex::read(font, font[2]);
   if (!names || names->items.empty()) return malformed("bad Name INDEX");
@@ -302,141 +310,183 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
   if (!global_subrs) return malformed("bad Global Subr INDEX");
   auto top = parse_dict(top_dicts->items[0]);
   if (!top) return malformed("bad Top DICT");
-
   const auto charstrings_at = offset_operand(find(*top, kCharStrings), 0, font.size());
   const auto charstrings = charstrings_at ? CffIndex::read(font, *charstrings_at) : std::nullopt;
   if (!charstrings || charstrings->items.empty()) return malformed("bad CharStrings INDEX");
-  const std::size_t glyphs = charstrings->items.size();
 
-  // The font dicts and which one each glyph uses.
-  std::vector<FontDict> fds;
-  std::vector<std::uint8_t> fd_of_glyph(glyphs, 0);
-  const DictEntry* ros = find(*top, kRos);
-  if (ros) {
-    const auto fd_array_at = offset_operand(find(*top, kFdArray), 0, font.size());
-    const auto fd_array = fd_array_at ? CffIndex::read(font, *fd_array_at) : std::nullopt;
-    if (!fd_array || fd_array->items.empty() || fd_array->items.size() > 256) {
-      return malformed("bad FDArray");
-    }
-    for (const Bytes item : fd_array->items) {
-      auto own = parse_dict(item);
-      auto fd = own ? read_font_dict(font, std::move(*own)) : std::nullopt;
-      if (!fd) return malformed("bad font dict");
-      fds.push_back(std::move(*fd));
-    }
-    const auto select_at = offset_operand(find(*top, kFdSelect), 0, font.size());
-    auto select = select_at ? read_fd_select(font, *select_at, glyphs, fds.size()) : std::nullopt;
-    if (!select) return malformed("bad FDSelect");
-    fd_of_glyph = std::move(*select);
-  } else {
-    const DictEntry* private_entry = find(*top, kPrivate);
+  SourceCff source{*names, *strings, *global_subrs, *charstrings, std::move(*top), {}, 0};
+  if (const DictEntry* ros = find(source.top, kRos)) source.ros = *ros;
+  source.glyphs = charstrings->items.size();
+  return source;
+}
+
+// The font dicts and which one each glyph uses. A name-keyed font has one, made of its Private
+// DICT; a CID-keyed font keeps its FDArray and FDSelect.
+struct FontDicts {
+  std::vector<FontDict> dicts;
+  std::vector<std::uint8_t> of_glyph;
+};
+
+Result<FontDicts> read_font_dicts(Bytes font, const SourceCff& source) {
+  FontDicts fds{{}, std::vector<std::uint8_t>(source.glyphs, 0)};
+  if (!source.ros) {
+    const DictEntry* private_entry = find(source.top, kPrivate);
     if (!private_entry) return malformed("no Private DICT");
     auto fd = read_font_dict(font, {*private_entry});
     if (!fd) return malformed("bad Private DICT");
-    fds.push_back(std::move(*fd));
+    fds.dicts.push_back(std::move(*fd));
+    return fds;
   }
-
-  // Strings: a name-keyed font gains the registry and ordering of its new ROS.
-  std::vector<Bytes> string_items = strings->items;
-  static constexpr std::string_view kRegistry = "Adobe", kOrdering = "Identity";
-  const std::size_t registry_sid = 391 + string_items.size();
-  if (!ros) {
-    string_items.push_back(
-        Bytes(reinterpret_cast<const std::uint8_t*>(kRegistry.data()), kRegistry.size()));
-    string_items.push_back(
-        Bytes(reinterpret_cast<const std::uint8_t*>(kOrdering.data()), kOrdering.size()));
+  const auto fd_array_at = offset_operand(find(source.top, kFdArray), 0, font.size());
+  const auto fd_array = fd_array_at ? CffIndex::read(font, *fd_array_at) : std::nullopt;
+  if (!fd_array || fd_array->items.empty() || fd_array->items.size() > 256) {
+    return malformed("bad FDArray");
   }
+  for (const Bytes item : fd_array->items) {
+    auto own = parse_dict(item);
+    auto fd = own ? read_font_dict(font, std::move(*own)) : std::nullopt;
+    if (!fd) return malformed("bad font dict");
+    fds.dicts.push_back(std::move(*fd));
+  }
+  const auto select_at = offset_operand(find(source.top, kFdSelect), 0, font.size());
+  auto select =
+      select_at ? read_fd_select(font, *select_at, source.glyphs, fds.dicts.size()) : std::nullopt;
+  if (!select) return malformed("bad FDSelect");
+  fds.of_glyph = std::move(*select);
+  return fds;
+}
 
-  // Fixed parts, in file order after the header: Name INDEX, Top DICT INDEX, String INDEX,
-  // Global Subr INDEX, charset, FDSelect, CharStrings, FDArray, then each private dict with its
-  // subroutines.
+// The String INDEX items: a name-keyed font gains the registry and ordering of its new ROS, whose
+// string ids start at `registry_sid`.
+std::vector<Bytes> cid_strings(const SourceCff& source, std::size_t& registry_sid) {
+  std::vector<Bytes> items = source.strings.items;
+  registry_sid = 391 + items.size();  // the first id after the standard strings
+  if (!source.ros) {
+    static constexpr std::string_view kRegistry = "Adobe", kOrdering = "Identity";
+    items.push_back(Bytes(reinterpret_cast<const std::uint8_t*>(kRegistry.data()), kRegistry.size()));
+    items.push_back(Bytes(reinterpret_cast<const std::uint8_t*>(kOrdering.data()), kOrdering.size()));
+  }
+  return items;
+}
+
+// CID i for glyph i: one range covering glyphs 1 to the last.
+Out identity_charset(std::size_t glyphs) {
   Out charset;
   if (glyphs > 1) {
-    charset.push_back(2);  // one range: CIDs 1 .. glyphs - 1 for glyphs 1 .. glyphs - 1
+    charset.push_back(2);
     put_u16(charset, 1);
     put_u16(charset, glyphs - 2);
   } else {
     charset.push_back(0);
   }
-  Out fd_select{3};
+  return charset;
+}
+
+// An FDSelect of format 3: one range per run of glyphs with the same font dict.
+Out fd_select_ranges(const std::vector<std::uint8_t>& fd_of_glyph) {
   std::vector<std::pair<std::size_t, std::uint8_t>> ranges;
-  for (std::size_t g = 0; g < glyphs; ++g) {
-    if (ranges.empty() || ranges.back().second != fd_of_glyph[g])
+  for (std::size_t g = 0; g < fd_of_glyph.size(); ++g) {
+    if (ranges.empty() || ranges.back().second != fd_of_glyph[g]) {
       ranges.emplace_back(g, fd_of_glyph[g]);
+    }
   }
-  put_u16(fd_select, ranges.size());
+  Out select{3};
+  put_u16(select, ranges.size());
   for (const auto& [first, fd] : ranges) {
-    put_u16(fd_select, first);
-    fd_select.push_back(fd);
+    put_u16(select, first);
+    select.push_back(fd);
   }
-  put_u16(fd_select, glyphs);
+  put_u16(select, fd_of_glyph.size());
+  return select;
+}
 
+// Where the parts that the Top DICT points to start in the result.
+struct CidOffsets {
+  std::size_t charset = 0, fd_select = 0, charstrings = 0, fd_array = 0;
+};
+
+// The Top DICT of the result: the source's entries but those the conversion rewrites, with the
+// ROS, the CID count and the offsets in the fixed-size form (so its size does not depend on them).
+Out cid_top_dict(const SourceCff& source, std::size_t registry_sid, const CidOffsets& at) {
+  Out out;
+  if (source.ros) {
+    put_raw(out, source.ros->raw);
+  } else {
+    put_fixed_int(out, registry_sid);
+    put_fixed_int(out, registry_sid + 1);
+    put_fixed_int(out, 0);
+    put_op(out, kRos);
+  }
+  for (const DictEntry& entry : source.top) {
+    switch (entry.op) {
+      case kCharset:
+      case kEncoding:
+      case kCharStrings:
+      case kPrivate:
+      case kRos:
+      case kCidCount:
+      case kFdArray:
+      case kFdSelect: break;
+      default: put_raw(out, entry.raw);
+    }
+  }
+  put_fixed_int(out, source.glyphs);
+  put_op(out, kCidCount);
+  put_fixed_int(out, at.charset);
+  put_op(out, kCharset);
+  put_fixed_int(out, at.fd_select);
+  put_op(out, kFdSelect);
+  put_fixed_int(out, at.charstrings);
+  put_op(out, kCharStrings);
+  put_fixed_int(out, at.fd_array);
+  put_op(out, kFdArray);
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> font) {
+  auto source = read_source_cff(font);
+  if (!source) return std::move(source).error();
+  auto fds = read_font_dicts(font, *source);
+  if (!fds) return std::move(fds).error();
+  std::size_t registry_sid = 0;
+  const std::vector<Bytes> string_items = cid_strings(*source, registry_sid);
+  const Out charset = identity_charset(source->glyphs);
+  const Out fd_select = fd_select_ranges(fds->of_glyph);
   std::vector<Out> private_dicts;
-  for (const FontDict& fd : fds) private_dicts.push_back(private_dict_bytes(fd));
+  for (const FontDict& fd : fds->dicts) private_dicts.push_back(private_dict_bytes(fd));
 
-  const auto build_top = [&](std::size_t charset_at, std::size_t select_at, std::size_t strings_at,
-                             std::size_t fd_array_at) {
-    Out out;
-    if (ros) {
-      put_raw(out, ros->raw);
-    } else {
-      put_fixed_int(out, registry_sid);
-      put_fixed_int(out, registry_sid + 1);
-      put_fixed_int(out, 0);
-      put_op(out, kRos);
-    }
-    for (const DictEntry& entry : *top) {
-      switch (entry.op) {
-        case kCharset:
-        case kEncoding:
-        case kCharStrings:
-        case kPrivate:
-        case kRos:
-        case kCidCount:
-        case kFdArray:
-        case kFdSelect: break;
-        default: put_raw(out, entry.raw);
-      }
-    }
-    put_fixed_int(out, glyphs);
-    put_op(out, kCidCount);
-    put_fixed_int(out, charset_at);
-    put_op(out, kCharset);
-    put_fixed_int(out, select_at);
-    put_op(out, kFdSelect);
-    put_fixed_int(out, strings_at);
-    put_op(out, kCharStrings);
-    put_fixed_int(out, fd_array_at);
-    put_op(out, kFdArray);
-    return out;
-  };
-
-  const Bytes name_index = names->bytes(font);
-  const Bytes global_subr_index = global_subrs->bytes(font);
-  const Bytes charstring_index = charstrings->bytes(font);
+  // In file order after the header: Name INDEX, Top DICT INDEX, String INDEX, Global Subr INDEX,
+  // charset, FDSelect, CharStrings, FDArray, then each private dict with its subroutines.
+  const Bytes name_index = source->names.bytes(font);
+  const Bytes global_subr_index = source->global_subrs.bytes(font);
+  const Bytes charstring_index = source->charstrings.bytes(font);
   const std::size_t header_size = 4;
   const std::size_t top_index_at = header_size + name_index.size();
-  const std::size_t strings_at = top_index_at + index_size({Bytes(build_top(0, 0, 0, 0))});
-  const std::size_t global_at = strings_at + index_size(string_items);
-  const std::size_t charset_at = global_at + global_subr_index.size();
-  const std::size_t select_at = charset_at + charset.size();
-  const std::size_t charstrings_at_new = select_at + fd_select.size();
-  const std::size_t fd_array_at = charstrings_at_new + charstring_index.size();
+  const std::size_t strings_at =
+      top_index_at + index_size({Bytes(cid_top_dict(*source, registry_sid, {}))});
+  CidOffsets at;
+  at.charset = strings_at + index_size(string_items) + global_subr_index.size();
+  at.fd_select = at.charset + charset.size();
+  at.charstrings = at.fd_select + fd_select.size();
+  at.fd_array = at.charstrings + charstring_index.size();
 
   // Font dicts hold fixed-size private offsets, so their sizes are known before the offsets.
+  const std::vector<FontDict>& dicts = fds->dicts;
   std::vector<Out> font_dicts;
-  for (std::size_t i = 0; i < fds.size(); ++i) font_dicts.push_back(font_dict_bytes(fds[i], 0, 0));
+  for (const FontDict& fd : dicts) font_dicts.push_back(font_dict_bytes(fd, 0, 0));
   std::vector<Bytes> font_dict_items(font_dicts.begin(), font_dicts.end());
-  std::size_t private_at = fd_array_at + index_size(font_dict_items);
-  for (std::size_t i = 0; i < fds.size(); ++i) {
-    font_dicts[i] = font_dict_bytes(fds[i], private_dicts[i].size(), private_at);
-    private_at += private_dicts[i].size() + fds[i].local_subrs.size();
+  std::size_t private_at = at.fd_array + index_size(font_dict_items);
+  for (std::size_t i = 0; i < dicts.size(); ++i) {
+    font_dicts[i] = font_dict_bytes(dicts[i], private_dicts[i].size(), private_at);
+    private_at += private_dicts[i].size() + dicts[i].local_subrs.size();
   }
   font_dict_items.assign(font_dicts.begin(), font_dicts.end());
 
   Out out{1, 0, static_cast<std::uint8_t>(header_size), 4};
   put_raw(out, name_index);
-  const Out top_dict = build_top(charset_at, select_at, charstrings_at_new, fd_array_at);
+  const Out top_dict = cid_top_dict(*source, registry_sid, at);
   put_index(out, {Bytes(top_dict)});
   put_index(out, string_items);
   put_raw(out, global_subr_index);
@@ -444,9 +494,9 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
   put_raw(out, fd_select);
   put_raw(out, charstring_index);
   put_index(out, font_dict_items);
-  for (std::size_t i = 0; i < fds.size(); ++i) {
+  for (std::size_t i = 0; i < dicts.size(); ++i) {
     put_raw(out, private_dicts[i]);
-    put_raw(out, fds[i].local_subrs);
+    put_raw(out, dicts[i].local_subrs);
   }
   if (out.size() != private_at) return malformed("layout mismatch");
   return out;
