@@ -60,8 +60,7 @@ class BufferKeyedCache {
   };
 
   // The same control block: the same buffer, even when an older one had the same address.
-  static bool same_buffer(const SharedBytes::weak_type& cached,
-                          const SharedBytes& bytes) {
+  static bool same_buffer(const SharedBytes::weak_type& cached, const SharedBytes& bytes) {
     return !cached.owner_before(bytes) && !bytes.owner_before(cached);
   }
 

@@ -1,5 +1,6 @@
 // Shaping one text with one face, and per-character fallback over a list of faces.
 #include <gtest/gtest.h>
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <atomic>
@@ -196,6 +197,32 @@ TEST(ShaperCache, CachedFontsDoNotKeepTheirBufferButAHeldShaperFontDoes) {
   EXPECT_EQ(glyph, glyph_of(U'A'));
   font.reset();
   EXPECT_TRUE(weak.expired());
+}
+
+TEST(ShaperCache, FontsOfAReleasedBufferAreDroppedWithoutReadingIt) {
+  // Buffers larger than the allocator ever serves from its heap are given back to the system
+  // when released, so a cached font that read its bytes after that would crash here.
+  constexpr std::size_t kUnmappedSize = 40 << 20;
+  for (const EmbeddedFont font : {EmbeddedFont::LiberationSansRegular, EmbeddedFont::FiraMath}) {
+    std::weak_ptr<const ByteVector> weak;
+    {
+      ByteVector padded = fixture::embedded(font);
+      padded.resize(kUnmappedSize);  // data past the tables is never read
+      const FaceRef face = fixture::face_of(std::move(padded));
+      weak = face.bytes;
+      EXPECT_FALSE(shape_run(face, "fix 2", 10).glyphs.empty());
+      EXPECT_GT(face_vmetrics(face, 10).ascent, 0);
+      const auto hb_font = shaper_font(face);
+      hb_glyph_extents_t extents{};
+      EXPECT_TRUE(hb_font_get_glyph_extents(hb_font.get(), 1, &extents));
+      (void)hb_ot_math_get_constant(hb_font.get(), HB_OT_MATH_CONSTANT_AXIS_HEIGHT);
+    }
+    ASSERT_TRUE(weak.expired());
+    // A miss in each cache drops the released buffer's entries.
+    const FaceRef next = fixture::embedded_face(EmbeddedFont::DejaVuSans);
+    EXPECT_FALSE(shape_run(next, "fix 2", 10).glyphs.empty());
+    EXPECT_GT(face_vmetrics(next, 10).ascent, 0);
+  }
 }
 
 TEST(ShaperCache, ManyThreadsShapeWithBuffersThatComeAndGo) {
