@@ -1,6 +1,7 @@
-"""Text: the font database's build on this machine's installed fonts, and measure_text against
+"""Text: the font database's build on this machine's installed fonts, measure_text against
 matplotlib's Agg text measurement (RendererAgg.get_text_width_height_descent) of the same 10^4
-short labels with the same face (DejaVu Sans, 10 pt). Target: at least 5x matplotlib's speed.
+short labels with the same face (DejaVu Sans, 10 pt), and add_text of those labels into a new
+scene. Target: at least 5x matplotlib's speed.
 
 Run with the module on the path (make bench does this)."""
 
@@ -73,6 +74,15 @@ def main():
     print(f"  measure_text           {ours * 1e3:8.2f} ms  ({ours / len(LABELS) * 1e6:.2f} us/label)")
     print(f"  matplotlib Agg         {theirs * 1e3:8.2f} ms  ({theirs / len(LABELS) * 1e6:.2f} us/label)")
     print(f"  ratio                  {theirs / ours:8.1f}x faster (target >= 5x)")
+
+    def add_all():
+        texts = tw.Scene(640, 480)
+        for label in LABELS:
+            texts.add_text(0, 0, label, 10)
+
+    added = best(add_all, repeat=ROUNDS)
+    print(f"add_text, {len(LABELS)} labels into a new scene")
+    print(f"  add_text               {added * 1e3:8.2f} ms  ({added / len(LABELS) * 1e6:.2f} us/label)")
 
 
 if __name__ == "__main__":

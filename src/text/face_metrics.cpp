@@ -14,7 +14,7 @@ constexpr std::size_t kOs2Version = 0, kOs2StrikeoutSize = 26, kOs2StrikeoutPosi
                       kOs2Selection = 62, kOs2TypoAscender = 68, kOs2TypoDescender = 70,
                       kOs2TypoLineGap = 72, kOs2WinAscent = 74, kOs2WinDescent = 76;
 
-// Parsed once per font buffer until the cache is emptied.
+// Parsed once per font buffer while it lives, until the cache is emptied.
 BufferKeyedCache<FaceMetrics, kMetricsCacheCapacity>& metrics_cache() {
   static BufferKeyedCache<FaceMetrics, kMetricsCacheCapacity> cache;
   return cache;

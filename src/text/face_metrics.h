@@ -40,10 +40,11 @@ FaceMetrics read_face_metrics(const ParsedFace& face);
 // when the face is not cached and its bytes do not parse.
 FaceVMetrics face_vmetrics(const FaceRef& face, float size);
 
-// The cache holds at most this many faces; asking for one more empties it first.
+// The cache holds at most this many faces; asking for one more while all of them are alive
+// empties it first.
 inline constexpr std::size_t kMetricsCacheCapacity = 64;
 
-// How many faces the cache holds now (for tests).
+// How many faces the cache holds now, released ones not yet dropped included (for tests).
 std::size_t metrics_cache_size();
 
 }  // namespace tarnwick::text

@@ -32,8 +32,8 @@ hb_script_t guess_script(std::string_view text) {
   return HB_SCRIPT_INVALID;
 }
 
-// A shaper font for each font buffer recently shaped with, so that the font's layout tables are
-// read and its shaping plans compiled once rather than on every call. Results are the same as
+// A shaper font for each live font buffer recently shaped with, so that the font's layout tables
+// are read and its shaping plans compiled once rather than on every call. Results are the same as
 // with a font made afresh: the fonts are immutable and carry no settings.
 constexpr std::size_t kShaperCacheCapacity = 32;
 
@@ -51,12 +51,11 @@ BufferKeyedCache<ShaperFace, kShaperCacheCapacity>& shaper_cache() {
 ShaperFace make_shaper_face(const FaceRef& face) {
   const auto parsed = face.bytes ? parse_face(*face.bytes, face.face_index) : std::nullopt;
   if (!parsed) raise_fault("invalid font data");
-  // The blob holds a reference to the shared bytes of its own, released with the last shaper
-  // object that uses it.
-  auto* holder = new SharedBytes(face.bytes);
+  // The blob only points at the bytes: the cache must not keep them alive (see
+  // buffer_keyed_cache.h for why that is safe).
   HbBlob blob(hb_blob_create(reinterpret_cast<const char*>(face.bytes->data()),
                              static_cast<unsigned>(face.bytes->size()), HB_MEMORY_MODE_READONLY,
-                             holder, [](void* data) { delete static_cast<SharedBytes*>(data); }));
+                             nullptr, nullptr));
   HbFace hb_face(hb_face_create(blob.get(), face.face_index));
   // Scale = units per em: positions come in font units.
   std::shared_ptr<hb_font_t> font(hb_font_create(hb_face.get()), hb_font_destroy);
@@ -67,7 +66,7 @@ ShaperFace make_shaper_face(const FaceRef& face) {
 }  // namespace
 
 std::shared_ptr<hb_font_t> shaper_font(const FaceRef& face) {
-  return shaper_cache().get(face, make_shaper_face).font;
+  return pinned_to_buffer(shaper_cache().get(face, make_shaper_face).font, face.bytes);
 }
 
 ShapedRun shape_run(const FaceRef& face, std::string_view text, float size) {

@@ -20,8 +20,8 @@ ShapedRun shape_run(const FaceRef& face, std::string_view text, float size);
 
 // The shaper's font object of a face: HarfBuzz's, at a scale of one unit per font unit and
 // immutable, so that any thread may read metrics, outlines and MATH data from it. It comes from
-// the same process-wide cache as the fonts shape_run uses. Internal fault "invalid font data"
-// when the face's bytes do not parse.
+// the same process-wide cache as the fonts shape_run uses, and holds the face's bytes alive while
+// it is held. Internal fault "invalid font data" when the face's bytes do not parse.
 std::shared_ptr<hb_font_t> shaper_font(const FaceRef& face);
 
 // Splits the text into maximal stretches that one face can draw (the primary where it has the

@@ -159,7 +159,8 @@ TEST(MetricsCache, OneEntryPerBufferAndEmptiedWholeWhenFull) {
   (void)face_vmetrics(faces.back(), 30);
   EXPECT_EQ(metrics_cache_size(), kMetricsCacheCapacity);
   // The same bytes in another buffer are another face: the cache is emptied first.
-  (void)face_vmetrics(fixture::face_of(fira), 10);
+  const FaceRef another = fixture::face_of(fira);
+  (void)face_vmetrics(another, 10);
   EXPECT_EQ(metrics_cache_size(), 1u);
   (void)face_vmetrics(faces.back(), 10);
   EXPECT_EQ(metrics_cache_size(), 2u);
@@ -181,17 +182,19 @@ TEST(MetricsCache, BytesThatDoNotParseFaultAndAreNotCached) {
   EXPECT_EQ(metrics_cache_size(), 1u);
 }
 
-TEST(MetricsCache, CachedEntryKeepsItsBufferAlive) {
-  std::weak_ptr<const ByteVector> weak;
-  float ascent = 0;
-  {
-    const FaceRef face = fixture::face_of(fira);
-    weak = face.bytes;
-    ascent = face_vmetrics(face, 10).ascent;
-  }
-  EXPECT_FALSE(weak.expired());
-  const FaceRef again{weak.lock(), 0};
-  EXPECT_EQ(face_vmetrics(again, 10).ascent, ascent);
+TEST(MetricsCache, EntriesDieWithTheirBuffers) {
+  std::vector<FaceRef> faces = fill_metrics_cache();
+  ASSERT_EQ(metrics_cache_size(), kMetricsCacheCapacity);
+  const std::weak_ptr<const ByteVector> weak = faces.back().bytes;
+  const float ascent = face_vmetrics(faces.back(), 10).ascent;
+  // Half of the buffers are released: the cache does not keep them...
+  const std::size_t released = faces.size() - faces.size() / 2;
+  faces.resize(faces.size() / 2);
+  EXPECT_TRUE(weak.expired());
+  // ...and a new buffer takes the room of the dead entries instead of emptying the cache.
+  faces.push_back(fixture::face_of(fira));
+  EXPECT_EQ(face_vmetrics(faces.back(), 10).ascent, ascent);
+  EXPECT_EQ(metrics_cache_size(), kMetricsCacheCapacity - released + 1);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Shaping one text with one face, and per-character fallback over a list of faces.
 #include <gtest/gtest.h>
+#include <hb-ot.h>
+#include <hb.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "common/fault.h"
 #include "text/character_map.h"
+#include "text/face_metrics.h"
 #include "text/shaping.h"
 #include "text_font_fixture.h"
 
@@ -169,6 +174,81 @@ TEST(ShapeRun, SizeScalesEveryPosition) {
     EXPECT_EQ(negative.glyphs[i].x, -ten.glyphs[i].x);
     EXPECT_TRUE(std::isnan(nan.glyphs[i].advance));
   }
+}
+
+TEST(ShaperCache, CachedFontsDoNotKeepTheirBufferButAHeldShaperFontDoes) {
+  std::weak_ptr<const ByteVector> weak;
+  {
+    const FaceRef face = fixture::face_of(*liberation().bytes);
+    weak = face.bytes;
+    EXPECT_EQ(shape_run(face, "Cache", 10).glyphs, shape_run(liberation(), "Cache", 10).glyphs);
+  }
+  EXPECT_TRUE(weak.expired()) << "the shaper cache kept the buffer alive";
+
+  std::shared_ptr<hb_font_t> font;
+  {
+    const FaceRef face = fixture::face_of(*liberation().bytes);
+    weak = face.bytes;
+    font = shaper_font(face);
+  }
+  EXPECT_FALSE(weak.expired()) << "a shaper font in use lost its bytes";
+  hb_codepoint_t glyph = 0;
+  EXPECT_TRUE(hb_font_get_nominal_glyph(font.get(), U'A', &glyph));
+  EXPECT_EQ(glyph, glyph_of(U'A'));
+  font.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(ShaperCache, FontsOfAReleasedBufferAreDroppedWithoutReadingIt) {
+  // Buffers larger than the allocator ever serves from its heap are given back to the system
+  // when released, so a cached font that read its bytes after that would crash here.
+  constexpr std::size_t kUnmappedSize = 40 << 20;
+  for (const EmbeddedFont font : {EmbeddedFont::LiberationSansRegular, EmbeddedFont::FiraMath}) {
+    std::weak_ptr<const ByteVector> weak;
+    {
+      ByteVector padded = fixture::embedded(font);
+      padded.resize(kUnmappedSize);  // data past the tables is never read
+      const FaceRef face = fixture::face_of(std::move(padded));
+      weak = face.bytes;
+      EXPECT_FALSE(shape_run(face, "fix 2", 10).glyphs.empty());
+      EXPECT_GT(face_vmetrics(face, 10).ascent, 0);
+      const auto hb_font = shaper_font(face);
+      hb_glyph_extents_t extents{};
+      EXPECT_TRUE(hb_font_get_glyph_extents(hb_font.get(), 1, &extents));
+      (void)hb_ot_math_get_constant(hb_font.get(), HB_OT_MATH_CONSTANT_AXIS_HEIGHT);
+    }
+    ASSERT_TRUE(weak.expired());
+    // A miss in each cache drops the released buffer's entries.
+    const FaceRef next = fixture::embedded_face(EmbeddedFont::DejaVuSans);
+    EXPECT_FALSE(shape_run(next, "fix 2", 10).glyphs.empty());
+    EXPECT_GT(face_vmetrics(next, 10).ascent, 0);
+  }
+}
+
+TEST(ShaperCache, ManyThreadsShapeWithBuffersThatComeAndGo) {
+  // Half of the calls bring a buffer of their own that dies right after (a cache miss that also
+  // drops the entries of buffers that died), the others share one buffer; every result must be
+  // that of a fresh font.
+  const ByteVector& dejavu = fixture::embedded(EmbeddedFont::DejaVuSans);
+  const FaceRef shared_face = fixture::face_of(dejavu);
+  const std::vector<ShapedGlyph> expected = shape_run(shared_face, "Threads 42", 10).glyphs;
+  const float expected_ascent = face_vmetrics(shared_face, 10).ascent;
+  std::atomic<int> mismatches = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 60; ++i) {
+        const FaceRef face = (i + t) % 2 == 0 ? fixture::face_of(dejavu) : shared_face;
+        if (shape_run(face, "Threads 42", 10).glyphs != expected) ++mismatches;
+        if (face_vmetrics(face, 10).ascent != expected_ascent) ++mismatches;
+        hb_codepoint_t glyph = 0;
+        hb_font_get_nominal_glyph(shaper_font(face).get(), U'T', &glyph);
+        if (glyph != expected[0].glyph_id) ++mismatches;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

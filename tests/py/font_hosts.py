@@ -9,7 +9,7 @@ import subprocess
 import sys
 import textwrap
 
-from fontTools.ttLib import TTCollection, TTFont
+from fontTools.ttLib import TTCollection, TTFont, newTable
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FONTS = os.path.join(ROOT, "fonts")
@@ -67,8 +67,9 @@ def _english_names(font, family, postscript):
         name.setName(postscript, 6, platform, encoding, language)
 
 
-def make_font(source, family=None, postscript=None, weight=None, drop=()):
-    """A font file's bytes, renamed and with tables removed as asked."""
+def make_font(source, family=None, postscript=None, weight=None, drop=(), padding=0):
+    """A font file's bytes, renamed and with tables removed as asked; `padding` zero bytes in a
+    table that nothing reads make it as large as a big face."""
     font = TTFont(font_path(source))
     if family is not None:
         _english_names(font, family, postscript or family.replace(" ", ""))
@@ -76,6 +77,9 @@ def make_font(source, family=None, postscript=None, weight=None, drop=()):
         font["OS/2"].usWeightClass = weight
     for tag in drop:
         del font[tag]
+    if padding:
+        font["zPAD"] = newTable("zPAD")
+        font["zPAD"].data = bytes(padding)
     out = io.BytesIO()
     font.save(out)
     return out.getvalue()

@@ -162,6 +162,52 @@ def test_host_collections_weights_and_unusable_files(tmp_path):
     assert result["nodes"] == 1  # only the text that did not fault
 
 
+def test_font_bytes_are_released_with_their_last_user(tmp_path):
+    # A regular face padded to the size of a big CJK face, so that a buffer kept after its last
+    # user shows in the process's memory; the other styles are small faces of the same family.
+    padding = 24 << 20
+    host = write_host(tmp_path, {
+        "ballast-regular.ttf": make_font("LiberationSans-Regular.ttf", "Ballast Sans",
+                                         "BallastSans-Regular", padding=padding),
+        "ballast-bold.ttf": make_font("LiberationSans-Bold.ttf", "Ballast Sans",
+                                      "BallastSans-Bold"),
+        "ballast-italic.ttf": make_font("LiberationSans-Italic.ttf", "Ballast Sans",
+                                        "BallastSans-Italic"),
+        "ballast-bolditalic.ttf": make_font("LiberationSans-BoldItalic.ttf", "Ballast Sans",
+                                            "BallastSans-BoldItalic"),
+    })
+    # Every round resolves the body faces anew (a new buffer each) and uses them through every
+    # cache: shaping, metrics and the math faces; a scene draws with them and is deleted after
+    # the setting has dropped them, so the scene is their last user.
+    result = run_isolated("""
+        def resident_bytes():
+            with open("/proc/self/status") as status:
+                return next(int(line.split()[1]) * 1024 for line in status
+                            if line.startswith("VmRSS:"))
+
+        tw.set_sans_serif(["Ballast Sans"])
+        names = tw.resolved_font_variants()
+        resident = []
+        for round_ in range(10):
+            scene = tw.Scene(120, 40)
+            scene.measure_text("Ballast", 10)
+            scene.font_vmetrics(10)
+            scene.measure_math("Ballast $x^2$", 10)
+            scene.add_text(2, 20, "Ballast", 10)
+            scene.add_math(2, 35, "$x$ Ballast", 10)
+            scene.to_png(72)
+            tw.set_sans_serif(["Ballast Sans"])
+            del scene
+            resident.append(resident_bytes())
+        result = dict(names=names, resident=resident)
+        """, [host])
+    assert result["names"][0] == ["body", "BallastSans-Regular"]
+    # The first rounds settle the allocator; after them a buffer kept per round would add the
+    # padding eight times over.
+    resident = result["resident"]
+    assert max(resident[1:]) - resident[1] < 2 * padding, resident
+
+
 # ---- settings and their errors --------------------------------------------------------------
 
 def test_sans_serif_setting_round_trip(default_settings):
