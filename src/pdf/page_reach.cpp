@@ -15,9 +15,18 @@ namespace {
 // out leaves its caps far off the page.
 constexpr double kPageMargin = 65536;
 
+// Where the numbers written in user space must stay, whatever the transform: readers go wrong on
+// coordinates of about 2^31 even where the transform brings them onto the page.
+constexpr double kUserLimit = 1 << 30;
+constexpr CutBox kUserBox{-kUserLimit, -kUserLimit, kUserLimit, kUserLimit};
+
 // The most repeats of a dash pattern one stroke may hold: readers refuse (or take minutes over)
 // strokes of tens of millions of dashes.
 constexpr double kMostDashPeriods = 1e6;
+// Patterns repeating within this many page points are finer than the rasteriser draws at the
+// page's own resolution: it draws them as a line of their coverage, and some readers would draw
+// them solid.
+constexpr double kFinestDashPeriod = 0.1;
 
 CutBox grown(const CutBox& box, double by) {
   return {box.left - by, box.top - by, box.right + by, box.bottom + by};
@@ -43,9 +52,14 @@ double dash_coverage(const Stroke& stroke) {
   return std::min(painted / dash_period(dash), 1.0);
 }
 
-// The stroke as drawn along `length` user-space units.
-Stroke stroke_over(Stroke stroke, double length) {
-  if (!stroke.dash || !(length / dash_period(*stroke.dash) > kMostDashPeriods)) return stroke;
+// The stroke as drawn along `length` user-space units under a transform stretching lengths by
+// at most `stretch`.
+Stroke stroke_over(Stroke stroke, double length, double stretch) {
+  if (!stroke.dash) return stroke;
+  const double period = dash_period(*stroke.dash);
+  if (!(length / period > kMostDashPeriods) && !(period * stretch < kFinestDashPeriod)) {
+    return stroke;
+  }
   stroke.opacity = static_cast<float>(stroke.opacity * dash_coverage(stroke));
   stroke.dash.reset();
   return stroke;
@@ -77,7 +91,42 @@ std::vector<std::pair<PdfPath, float>> stroke_runs(std::vector<StrokeRun> runs,
   return out;
 }
 
+bool within(const CutBox& inner, const CutBox& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+// Whether a path inside the page box can still hold user-space numbers past the limit (under a
+// transform that shrinks a lot, or cannot be undone).
+bool user_limit_binds(const Affine& to_page, const CutBox& box) {
+  const std::optional<Affine> from_page = to_page.inverted();
+  return !from_page || !within(mapped_bounds(*from_page, box), kUserBox);
+}
+
+Path cut_fill(const Path& elements, const Affine& to_page, const CutBox& box, bool user_cut) {
+  if (!user_cut) return cut_fill_to_box(elements, to_page, box);
+  return cut_fill_to_box(cut_fill_to_box(elements, Affine{}, kUserBox), to_page, box);
+}
+
+std::vector<StrokeRun> cut_stroke(const Path& elements, const Affine& to_page, const CutBox& box,
+                                  bool user_cut) {
+  if (!user_cut) return cut_stroke_to_box(elements, to_page, box);
+  std::vector<StrokeRun> runs;
+  for (const StrokeRun& outer : cut_stroke_to_box(elements, Affine{}, kUserBox)) {
+    for (StrokeRun& inner : cut_stroke_to_box(outer.path, to_page, box)) {
+      inner.dash_offset += outer.dash_offset;
+      runs.push_back(std::move(inner));
+    }
+  }
+  return runs;
+}
+
 }  // namespace
+
+bool within_user_limit(Point p) {
+  return p.x >= kUserBox.left && p.x <= kUserBox.right && p.y >= kUserBox.top &&
+         p.y <= kUserBox.bottom;
+}
 
 CutBox PageArea::cut_box(double reach) const {
   return grown({0, 0, width, height}, kPageMargin + reach);
@@ -87,14 +136,19 @@ CutBox PageArea::placement_box(double reach) const {
   return grown(cut_box(reach), kPageMargin);
 }
 
+double largest_stretch(const Affine& m) {
+  // The larger singular value of the linear part.
+  const double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+  const double det = m.a * m.d - m.b * m.c;
+  return std::sqrt(0.5 * (sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))));
+}
+
 double page_reach(const std::optional<Stroke>& stroke, const Affine& m) {
   if (!stroke) return 0;
   double factor = 0.5;
   if (stroke->join == LineJoin::Miter) factor = std::max(factor, 0.5 * stroke->miter_limit);
   if (stroke->cap == LineCap::Square) factor = std::max(factor, 0.5 * std::sqrt(2.0));
-  // The root of the sum of squares of the linear part bounds how far it stretches any length.
-  const double stretch = std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
-  const double reach = factor * std::abs(static_cast<double>(stroke->width)) * stretch;
+  const double reach = factor * std::abs(static_cast<double>(stroke->width)) * largest_stretch(m);
   return std::isfinite(reach) ? reach : 0;
 }
 
@@ -133,22 +187,28 @@ std::optional<PreparedPath> prepare_path(const Path& elements, const Affine& to_
   std::optional<PdfPath> whole = pdf_path_from_elements(elements);
   if (!whole) return std::nullopt;
   PreparedPath prepared;
-  if (path_within_box(elements, to_page, box)) {
-    if (stroke) prepared.stroke = stroke->dash ? stroke_over(*stroke, stroked_length(elements)) : *stroke;
+  const bool user_cut = user_limit_binds(to_page, box);
+  if (path_within_box(elements, to_page, box) &&
+      (!user_cut || path_within_box(elements, Affine{}, kUserBox))) {
+    if (stroke) {
+      prepared.stroke = stroke->dash ? stroke_over(*stroke, stroked_length(elements),
+                                                   largest_stretch(to_page))
+                                     : *stroke;
+    }
     prepared.whole = std::move(whole);
     return prepared;
   }
   if (filled) {
-    auto fill = pdf_path_from_elements(cut_fill_to_box(elements, to_page, box));
+    auto fill = pdf_path_from_elements(cut_fill(elements, to_page, box, user_cut));
     if (fill) prepared.fill = std::move(*fill);
   }
   if (stroke) {
-    std::vector<StrokeRun> runs = cut_stroke_to_box(elements, to_page, box);
+    std::vector<StrokeRun> runs = cut_stroke(elements, to_page, box, user_cut);
     double length = 0;
     if (stroke->dash) {
       for (const StrokeRun& run : runs) length += stroked_length(run.path);
     }
-    prepared.stroke = stroke_over(*stroke, length);
+    prepared.stroke = stroke_over(*stroke, length, largest_stretch(to_page));
     prepared.stroke_runs = stroke_runs(std::move(runs), *prepared.stroke);
   }
   return prepared;
@@ -157,8 +217,13 @@ std::optional<PreparedPath> prepare_path(const Path& elements, const Affine& to_
 std::optional<PdfPath> prepare_clip(const Path& elements, const Affine& to_page,
                                     const CutBox& box) {
   std::optional<PdfPath> whole = pdf_path_from_elements(elements);
-  if (!whole || path_within_box(elements, to_page, box)) return whole;
-  return pdf_path_from_elements(cut_fill_to_box(elements, to_page, box)).value_or(PdfPath{});
+  if (!whole) return whole;
+  const bool user_cut = user_limit_binds(to_page, box);
+  if (path_within_box(elements, to_page, box) &&
+      (!user_cut || path_within_box(elements, Affine{}, kUserBox))) {
+    return whole;
+  }
+  return pdf_path_from_elements(cut_fill(elements, to_page, box, user_cut)).value_or(PdfPath{});
 }
 
 void draw_prepared(PdfDocument& document, const PreparedPath& path,

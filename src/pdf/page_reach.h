@@ -28,6 +28,13 @@ struct PageArea {
   CutBox placement_box(double reach = 0) const;
 };
 
+// True for a user-space point whose coordinates every reader takes, whatever the transform.
+// Paths are cut to that range too; placements beyond it are skipped.
+bool within_user_limit(Point p);
+
+// The most the linear part of `m` stretches a length.
+double largest_stretch(const Affine& m);
+
 // How far beyond its path a stroke paints, in page points, under the transform `m`: half its
 // width, or more for miter joins and square caps, stretched by the most `m` stretches.
 double page_reach(const std::optional<Stroke>& stroke, const Affine& m);
@@ -43,7 +50,8 @@ std::optional<CutBox> path_bounds(const Path& path);
 // A path ready to draw: as converted, or, where it reaches beyond the cut box, the fill's region
 // and the stroke's runs inside it, each run with the dash phase it starts at. `stroke` is the
 // stroke as drawn: a dash pattern too fine for readers over the path's length is drawn solid at
-// the share of the line the dashes cover, as the rasteriser draws patterns finer than a pixel.
+// the share of the line the dashes cover, as the rasteriser draws patterns finer than a pixel;
+// so is a pattern repeating within a tenth of a page point.
 struct PreparedPath {
   std::optional<PdfPath> whole;
   std::optional<PdfPath> fill;

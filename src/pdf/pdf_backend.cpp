@@ -93,8 +93,9 @@ std::optional<CutBox> text_bounds(const TextNode& node) {
 void draw_text_node(PdfRenderContext& context, PdfDocument& document, const TextNode& node) {
   // Text that cannot reach the page is not written at all.
   const std::optional<CutBox> bounds = text_bounds(node);
-  if (bounds && !boxes_meet(mapped_bounds(context.transform.current(), *bounds),
-                            context.page.cut_box())) {
+  if (bounds && (!within_user_limit({node.x, node.y}) ||
+                 !boxes_meet(mapped_bounds(context.transform.current(), *bounds),
+                             context.page.cut_box()))) {
     return;
   }
   document.set_fill(Fill{rgb_of(node.color), opacity_of(node.color), FillRule::NonZero});
@@ -123,7 +124,9 @@ void draw_image_node(PdfRenderContext& context, PdfDocument& document, const Ima
     return;
   }
   const CutBox covered{place.left, place.top, place.left + place.width, place.top + place.height};
-  if (!boxes_meet(mapped_bounds(context.transform.current(), covered), context.page.cut_box())) {
+  if (!within_user_limit({place.left, place.top}) ||
+      !within_user_limit({covered.right, covered.bottom}) ||
+      !boxes_meet(mapped_bounds(context.transform.current(), covered), context.page.cut_box())) {
     return;
   }
   // Past the allocation limit nothing can be embedded.
@@ -163,7 +166,10 @@ MarkerPlacements place_markers(const PdfRenderContext& context, const MarkersNod
     const Point anchor = m.apply(node.positions[i]);
     const CutBox covered{around.left + anchor.x, around.top + anchor.y, around.right + anchor.x,
                          around.bottom + anchor.y};
-    if (!point_in(anchor, placement) || !boxes_meet(covered, box)) continue;
+    if (!point_in(anchor, placement) || !within_user_limit(node.positions[i]) ||
+        !boxes_meet(covered, box)) {
+      continue;
+    }
     placed.drawn.push_back(i);
     const Point shift{anchor.x - m.e, anchor.y - m.f};
     shifts = {std::min(shifts.left, shift.x), std::min(shifts.top, shift.y),
