@@ -615,6 +615,8 @@ def test_what_cannot_reach_the_page_is_left_out():
     [page] = [v for v in found.values() if isinstance(v, dict) and v.get("/Type") == "/Page"]
     content = found[page["/Contents"]]["data"]
     assert content.count(b" Do\n") == 2 + 1  # the markers' form twice, the image once
+    # Each placed with a translation, and the one coloured square too.
+    assert content.count(b"1 0 0 1 ") == 2 + 1 + 1
 
 
 def test_fills_cut_to_the_page_keep_their_inside_for_both_rules():
