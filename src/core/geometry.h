@@ -2,7 +2,9 @@
 // Points, affine transforms and path elements: the geometry every node kind is made of.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tarnwick {
@@ -23,6 +25,14 @@ struct Affine {
     return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,
             a * inner.c + c * inner.d, b * inner.c + d * inner.d,
             a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
+  }
+  // The transform that undoes this one; none when it is singular or its determinant is not
+  // finite.
+  std::optional<Affine> inverted() const {
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || det == 0) return std::nullopt;
+    return Affine{d / det,  -b / det, -c / det, a / det, (c * f - d * e) / det,
+                  (b * e - a * f) / det};
   }
   bool operator==(const Affine&) const = default;
 };

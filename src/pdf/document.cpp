@@ -7,6 +7,7 @@
 
 #include "common/fault.h"
 #include "core/geometry.h"
+#include "core/stroke_dash.h"
 #include "pdf/icc_profile.h"
 #include "pdf/pdf_syntax.h"
 
@@ -38,28 +39,9 @@ double stroke_reach(const Stroke& stroke) {
   return reach;
 }
 
-// A dash array a reader accepts: entries that are not negative and not all zero. Anything else
-// is drawn solid, as the raster renderer draws it.
-bool dash_is_usable(const std::vector<float>& dash) {
-  double sum = 0;
-  for (const float v : dash) {
-    if (v < 0) return false;
-    sum += v;
-  }
-  return sum > 0;
-}
-
 bool stroke_is_finite(const Stroke& stroke) {
-  if (!std::isfinite(stroke.width) || !std::isfinite(stroke.opacity) ||
-      !std::isfinite(stroke.miter_limit) || !std::isfinite(stroke.dash_offset)) {
-    return false;
-  }
-  if (stroke.dash) {
-    for (const float v : *stroke.dash) {
-      if (!std::isfinite(v)) return false;
-    }
-  }
-  return true;
+  return std::isfinite(stroke.width) && std::isfinite(stroke.opacity) &&
+         std::isfinite(stroke.miter_limit) && std::isfinite(stroke.dash_offset);
 }
 
 float clamp_unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -83,8 +65,9 @@ void note_drawn(std::optional<std::array<double, 4>>& drawn, const Affine& ctm, 
 
 Affine to_affine(const Transform& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 
-// The largest magnitude a box coordinate is given: far beyond any page, still a plain number.
-constexpr double kBoxLimit = 1e30;
+// The largest magnitude a box coordinate is given: far beyond any page, still a number every
+// reader takes (written positionally, larger ones overflow readers' 64-bit integers).
+constexpr double kBoxLimit = 1e18;
 
 float box_coordinate(double v) {
   if (std::isnan(v)) return 0;
@@ -143,7 +126,9 @@ void PdfDocument::draw_path(const PdfPath& path) {
   if (stroke_ && stroke_->width > 0) {
     stroke = stroke_;
     stroke->opacity = clamp_unit(stroke->opacity);
-    if (stroke->dash && !dash_is_usable(*stroke->dash)) stroke->dash.reset();
+    // A pattern the raster renderer would not draw (one a reader may refuse, or that holds a
+    // number that cannot be written) is drawn solid, as the raster renderer draws it.
+    if (stroke->dash && !dash_is_drawn(*stroke->dash)) stroke->dash.reset();
   }
   if (!fill && !stroke) return;
 
@@ -286,22 +271,17 @@ ObjectId PdfDocument::finish_form_surface(const std::string& extra_entries,
 
 std::array<float, 4> PdfDocument::page_box_in_user_space() const {
   const Surface& s = *surfaces_.back();
-  constexpr std::array<float, 4> kUnbounded{-1e30f, -1e30f, 1e30f, 1e30f};
+  constexpr auto kFar = static_cast<float>(kBoxLimit);
+  constexpr std::array<float, 4> kUnbounded{-kFar, -kFar, kFar, kFar};
   if (!s.in_page_space || !page_size_) return kUnbounded;
   const Affine& m = s.ctm;
-  const double det = m.a * m.d - m.b * m.c;
-  if (!std::isfinite(det) || det == 0) return {0, 0, 0, 0};
   // The inverse transform carries the page's corners into the current user space.
-  const Affine inverse{m.d / det,
-                       -m.b / det,
-                       -m.c / det,
-                       m.a / det,
-                       (m.c * m.f - m.d * m.e) / det,
-                       (m.b * m.e - m.a * m.f) / det};
+  const std::optional<Affine> inverse = m.inverted();
+  if (!inverse) return {0, 0, 0, 0};
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (const double x : {0.0, static_cast<double>(page_size_->first)}) {
     for (const double y : {0.0, static_cast<double>(page_size_->second)}) {
-      const Point p = inverse.apply({x, y});
+      const Point p = inverse->apply({x, y});
       left = std::min(left, p.x), right = std::max(right, p.x);
       top = std::min(top, p.y), bottom = std::max(bottom, p.y);
     }

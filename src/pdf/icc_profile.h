@@ -1,6 +1,6 @@
 #pragma once
 // The sRGB ICC profile every colour and image of a document is written in. It comes from
-// LittleCMS, made once per process.
+// LittleCMS, made once per process, with a fixed creation date so that its bytes never change.
 
 #include <cstdint>
 #include <span>

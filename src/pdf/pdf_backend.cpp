@@ -8,6 +8,8 @@
 #include "common/number_text.h"
 #include "core/embedded_image.h"
 #include "core/scene_walk.h"
+#include "core/stroke_dash.h"
+#include "pdf/page_reach.h"
 
 namespace tarnwick::pdf {
 
@@ -40,12 +42,13 @@ std::optional<Transform> translation_to(double x, double y) {
 
 // ---- leaf nodes -------------------------------------------------------------------------------
 
-void draw_path_node(PdfDocument& document, const PathNode& node) {
-  const std::optional<PdfPath> path = pdf_path_from_elements(node.path);
+void draw_path_node(PdfRenderContext& context, PdfDocument& document, const PathNode& node) {
+  const std::optional<Stroke> stroke = stroke_of(node.stroke);
+  const Affine& m = context.transform.current();
+  const auto path = prepare_path(node.path, m, context.page.cut_box(page_reach(stroke, m)),
+                                 node.fill.has_value(), stroke);
   if (!path) return;
-  document.set_fill(fill_of(node.fill, node.fill_rule));
-  document.set_stroke(stroke_of(node.stroke));
-  document.draw_path(*path);
+  draw_prepared(document, *path, fill_of(node.fill, node.fill_rule));
 }
 
 // One record per glyph; lengths in units of the run's size.
@@ -67,7 +70,34 @@ std::vector<GlyphRecord> glyph_records(const ShapedRun& run) {
   return records;
 }
 
+// The user-space box a text node's glyphs can cover: their pen positions grown by a few ems.
+// None when a number is not finite (the writer leaves such runs out itself).
+std::optional<CutBox> text_bounds(const TextNode& node) {
+  std::optional<CutBox> box;
+  for (const ShapedRun& run : node.runs) {
+    const double em = 4.0 * std::abs(static_cast<double>(run.size));
+    for (const ShapedGlyph& glyph : run.glyphs) {
+      const double x = node.x + glyph.x, y = node.y + glyph.y, advance = glyph.advance;
+      const CutBox around{std::min(x, x + advance) - em, y - em, std::max(x, x + advance) + em,
+                          y + em};
+      if (!box) box = around;
+      box = CutBox{std::min(box->left, around.left), std::min(box->top, around.top),
+                   std::max(box->right, around.right), std::max(box->bottom, around.bottom)};
+    }
+  }
+  const bool finite = box && std::isfinite(box->left) && std::isfinite(box->top) &&
+                      std::isfinite(box->right) && std::isfinite(box->bottom);
+  return finite ? box : std::nullopt;
+}
+
 void draw_text_node(PdfRenderContext& context, PdfDocument& document, const TextNode& node) {
+  // Text that cannot reach the page is not written at all.
+  const std::optional<CutBox> bounds = text_bounds(node);
+  if (bounds && (!within_user_limit({node.x, node.y}) ||
+                 !boxes_meet(mapped_bounds(context.transform.current(), *bounds),
+                             context.page.cut_box()))) {
+    return;
+  }
   document.set_fill(Fill{rgb_of(node.color), opacity_of(node.color), FillRule::NonZero});
   document.set_stroke(std::nullopt);
   const auto x = static_cast<float>(node.x), y = static_cast<float>(node.y);
@@ -93,6 +123,12 @@ void draw_image_node(PdfRenderContext& context, PdfDocument& document, const Ima
       !std::isfinite(height)) {
     return;
   }
+  const CutBox covered{place.left, place.top, place.left + place.width, place.top + place.height};
+  if (!within_user_limit({place.left, place.top}) ||
+      !within_user_limit({covered.right, covered.bottom}) ||
+      !boxes_meet(mapped_bounds(context.transform.current(), covered), context.page.cut_box())) {
+    return;
+  }
   // Past the allocation limit nothing can be embedded.
   const auto image = embedded_image(node, place, context.transform.current(), context.dpi);
   if (!image || !image->pixels) return;
@@ -104,31 +140,76 @@ void draw_image_node(PdfRenderContext& context, PdfDocument& document, const Ima
   document.pop();
 }
 
-void draw_markers_node(PdfDocument& document, const MarkersNode& node) {
-  const std::optional<PdfPath> marker = pdf_path_from_elements(node.template_path);
+bool point_in(Point p, const CutBox& box) {
+  return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
+}
+
+// The markers drawn: those whose anchor lies in the placement box and whose template, placed
+// there, reaches the cut box; and the box the template is cut to, which holds every part of it
+// some placement brings into the cut box.
+struct MarkerPlacements {
+  std::vector<std::size_t> drawn;
+  CutBox template_box;
+};
+
+MarkerPlacements place_markers(const PdfRenderContext& context, const MarkersNode& node,
+                               std::size_t count, const CutBox& template_bounds, double reach) {
+  const Affine& m = context.transform.current();
+  const CutBox box = context.page.cut_box(reach), placement = context.page.placement_box(reach);
+  // The template's page-space box around its anchor.
+  const CutBox around = mapped_bounds({m.a, m.b, m.c, m.d, 0, 0}, template_bounds);
+  MarkerPlacements placed;
+  placed.drawn.reserve(count);
+  // The range of page-space shifts the drawn placements give the template.
+  CutBox shifts{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (std::size_t i = 0; i < count; ++i) {
+    const Point anchor = m.apply(node.positions[i]);
+    const CutBox covered{around.left + anchor.x, around.top + anchor.y, around.right + anchor.x,
+                         around.bottom + anchor.y};
+    if (!point_in(anchor, placement) || !within_user_limit(node.positions[i]) ||
+        !boxes_meet(covered, box)) {
+      continue;
+    }
+    placed.drawn.push_back(i);
+    const Point shift{anchor.x - m.e, anchor.y - m.f};
+    shifts = {std::min(shifts.left, shift.x), std::min(shifts.top, shift.y),
+              std::max(shifts.right, shift.x), std::max(shifts.bottom, shift.y)};
+  }
+  placed.template_box = {box.left - shifts.right, box.top - shifts.bottom, box.right - shifts.left,
+                         box.bottom - shifts.top};
+  return placed;
+}
+
+void draw_markers_node(PdfRenderContext& context, PdfDocument& document,
+                       const MarkersNode& node) {
+  const std::optional<CutBox> bounds = path_bounds(node.template_path);
+  if (!bounds) return;
+  const std::optional<Stroke> stroke = stroke_of(node.stroke);
+  const Affine& m = context.transform.current();
+  const std::size_t count =
+      node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
+  const MarkerPlacements placed =
+      place_markers(context, node, count, *bounds, page_reach(stroke, m));
+  if (placed.drawn.empty()) return;
+  const auto marker = prepare_path(node.template_path, m, placed.template_box,
+                                   node.colors || node.fill, stroke);
   if (!marker) return;
   if (node.colors) {
-    const std::size_t count = std::min(node.colors->size(), node.positions.size());
-    document.set_stroke(stroke_of(node.stroke));
-    for (std::size_t i = 0; i < count; ++i) {
+    for (const std::size_t i : placed.drawn) {
       const auto placement = translation_to(node.positions[i].x, node.positions[i].y);
       if (!placement) continue;
       document.push_transform(*placement);
-      document.set_fill(fill_of((*node.colors)[i], node.fill_rule));
-      document.draw_path(*marker);
+      draw_prepared(document, *marker, fill_of((*node.colors)[i], node.fill_rule));
       document.pop();
     }
     return;
   }
-  if (node.positions.empty()) return;
   // One form holds the marker; each position places it with a translation.
   document.begin_form();
-  document.set_fill(fill_of(node.fill, node.fill_rule));
-  document.set_stroke(stroke_of(node.stroke));
-  document.draw_path(*marker);
+  draw_prepared(document, *marker, fill_of(node.fill, node.fill_rule));
   const FormHandle form = document.end_form();
-  for (const Point& position : node.positions) {
-    const auto placement = translation_to(position.x, position.y);
+  for (const std::size_t i : placed.drawn) {
+    const auto placement = translation_to(node.positions[i].x, node.positions[i].y);
     if (!placement) continue;
     document.push_transform(*placement);
     document.draw_form(form);
@@ -145,15 +226,22 @@ struct PageDrawer {
   PdfDocument& document;
   std::vector<int> pushes;  // per entered group, innermost last
 
-  void operator()(const PathNode& node) { draw_path_node(document, node); }
+  void operator()(const PathNode& node) { draw_path_node(context, document, node); }
   void operator()(const TextNode& node) { draw_text_node(context, document, node); }
   void operator()(const ImageNode& node) { draw_image_node(context, document, node); }
-  void operator()(const MarkersNode& node) { draw_markers_node(document, node); }
+  void operator()(const MarkersNode& node) { draw_markers_node(context, document, node); }
 
   // A group whose transform is not finite in 32 bits cannot be drawn at all: it is skipped with
   // its children.
   bool enter_group(const GroupNode& group) {
     const Affine& t = group.transform;
+    std::optional<PdfPath> clip;
+    if (group.clip) {
+      clip = prepare_clip(group.clip->path, context.transform.current().then_after(t),
+                          context.page.cut_box());
+      // Nothing of a clip that holds nothing near the page shows on it.
+      if (clip && !clip->has_segments()) return false;
+    }
     int count = 0;
     if (!is_identity(t)) {
       const Transform m{static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
@@ -162,11 +250,9 @@ struct PageDrawer {
       document.push_transform(m);
       ++count;
     }
-    if (group.clip) {
-      if (const auto clip = pdf_path_from_elements(group.clip->path)) {
-        document.push_clip_path(*clip, group.clip->fill_rule);
-        ++count;
-      }
+    if (clip) {
+      document.push_clip_path(*clip, group.clip->fill_rule);
+      ++count;
     }
     if (group.opacity < 1.0f) {
       document.push_opacity(group.opacity >= 0 ? group.opacity : 1.0f);
@@ -213,7 +299,7 @@ Stroke pdf_stroke_from_spec(const StrokeSpec& spec) {
   stroke.cap = spec.cap;
   stroke.join = spec.join;
   stroke.miter_limit = 10;
-  stroke.dash = spec.dash;
+  if (spec.dash && dash_is_drawn(*spec.dash)) stroke.dash = spec.dash;
   stroke.dash_offset = 0;
   return stroke;
 }
@@ -228,6 +314,7 @@ Status render_pdf_page(PdfDocument& document, const Scene& scene,
   document.start_page(width, height);
   PdfRenderContext context;
   context.dpi = dpi;
+  context.page = {scene.width, scene.height};
   std::optional<ContentId> content;
   if (alt) content = document.start_tagged_content("P");
   PageDrawer drawer{context, document, {}};

@@ -14,6 +14,7 @@
 #include "core/scene.h"
 #include "core/scene_walk.h"
 #include "pdf/document.h"
+#include "pdf/page_reach.h"
 
 namespace tarnwick::pdf {
 
@@ -24,6 +25,8 @@ struct PdfRenderContext {
   // The product of the transforms of the groups being drawn (for the embedded-raster size).
   GroupTransforms transform;
   double dpi = 200;
+  // The page, in whose space geometry far off it is cut and placements off it are skipped.
+  PageArea page;
 };
 
 // to_pdf's work once its arguments are converted: the document bytes, or the ValueError
@@ -42,6 +45,8 @@ Status render_pdf_page(PdfDocument& document, const Scene& scene,
 // coordinate is not finite as a 32-bit float.
 std::optional<PdfPath> pdf_path_from_elements(const Path& elements);
 
+// The dash pattern is kept only where the raster draws it (core/stroke_dash.h); otherwise the
+// stroke is solid.
 Stroke pdf_stroke_from_spec(const StrokeSpec& spec);
 
 }  // namespace tarnwick::pdf

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/stroke_dash.h"
+
 namespace tarnwick::raster {
 
 void RasterPathBuilder::push_header(cairo_path_data_type_t type, int length) {
@@ -133,16 +135,8 @@ RasterStroke raster_stroke_from_spec(const StrokeSpec& spec) {
   stroke.width = static_cast<float>(spec.width);
   stroke.cap = spec.cap;
   stroke.join = spec.join;
-  if (spec.dash && spec.dash->size() >= 2 && spec.dash->size() % 2 == 0) {
-    float sum = 0;
-    bool negative = false;
-    for (const float v : *spec.dash) {
-      negative = negative || v < 0;
-      sum += v;
-    }
-    // A NaN entry makes the sum NaN, which fails the test.
-    if (!negative && sum > 0 && std::isfinite(sum))
-      stroke.dash.assign(spec.dash->begin(), spec.dash->end());
+  if (spec.dash && dash_is_drawn(*spec.dash)) {
+    stroke.dash.assign(spec.dash->begin(), spec.dash->end());
   }
   return stroke;
 }

@@ -80,8 +80,8 @@ struct RasterStroke {
   std::vector<double> dash;  // empty: solid; else on/off lengths starting at offset 0
 };
 
-// The dash array is kept only when it has an even number of entries (at least two), none below
-// zero, and a finite positive sum; any other array gives a solid stroke.
+// The dash array is kept only when the shared rule draws it (core/stroke_dash.h); any other
+// array gives a solid stroke.
 RasterStroke raster_stroke_from_spec(const StrokeSpec& spec);
 
 // How far the painted stroke can reach from the path, in stroke widths: half a width, or the

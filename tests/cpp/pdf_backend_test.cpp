@@ -153,10 +153,6 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
   nan_width.stroke =
       StrokeSpec{std::nullopt, kNaN, {13, 0, 0, 255}, LineCap::Butt, LineJoin::Miter};
   scene.root.push_back(nan_width);
-  PathNode nan_dash = filled(square(0, 0, 5), {15, 0, 0, 255});
-  nan_dash.stroke =
-      StrokeSpec{std::vector<float>{2, NAN}, 1, {18, 0, 0, 255}, LineCap::Butt, LineJoin::Miter};
-  scene.root.push_back(nan_dash);
   MarkersNode markers{square(-1, -1, 2), {{1e39, 5}, {5, kNaN}}, std::nullopt,
                       std::nullopt,      Rgba8{20, 0, 0, 255},   FillRule::NonZero};
   scene.root.push_back(markers);
@@ -179,7 +175,7 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
     EXPECT_EQ(content.find(word), std::string::npos) << word;
   }
   // Channels 3 .. 23 of 255 are 0.0118 .. 0.0902: none of them may appear.
-  for (const int channel : {3, 5, 8, 10, 13, 15, 18, 20, 23}) {
+  for (const int channel : {3, 5, 8, 10, 13, 20, 23}) {
     std::string text_form;
     append_channel(text_form, static_cast<std::uint8_t>(channel));
     EXPECT_EQ(content.find(text_form + " 0 0"), std::string::npos) << channel;
@@ -190,7 +186,7 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
   EXPECT_EQ(count(content, "q\n"), count(content, "Q\n"));
 }
 
-TEST(PdfBackend, UnusableDashesAndZeroWidthsFollowTheRaster) {
+TEST(PdfBackend, DashesTheRasterDoesNotDrawAreSolidAndZeroWidthsDrawNothing) {
   Scene scene = scene_of(100, 100);
   const auto stroked = [](std::optional<std::vector<float>> dash, double width, std::uint8_t red) {
     PathNode node{
@@ -199,17 +195,27 @@ TEST(PdfBackend, UnusableDashesAndZeroWidthsFollowTheRaster) {
         std::nullopt, FillRule::NonZero};
     return node;
   };
-  scene.root.push_back(stroked(std::vector<float>{-1, 2}, 1, 255));    // negative entry: solid
-  scene.root.push_back(stroked(std::vector<float>{0, 0}, 1, 255));     // all zero: solid
-  scene.root.push_back(stroked(std::vector<float>{4, 2, 1}, 1, 255));  // odd count: as stored
-  scene.root.push_back(stroked(std::nullopt, 0, 128));                 // no width: nothing
+  const float inf = INFINITY;
+  const std::vector<std::vector<float>> solid = {
+      {-1, 2},       // a negative entry
+      {0, 0},        // nothing to repeat
+      {4, 2, 1},     // an odd count
+      {5},           // a single entry
+      {NAN, 2},      // not finite
+      {inf, 1},      //
+      {3, NAN},      //
+      {1e-30f, 1e-30f},  // gaps too short to show: the raster draws these solid
+      {2, 0.0019f, 1, 0},
+  };
+  for (const auto& dash : solid) scene.root.push_back(stroked(dash, 1, 255));
+  scene.root.push_back(stroked(std::vector<float>{2, 0.002f}, 1, 200));  // gaps just long enough
+  scene.root.push_back(stroked(std::nullopt, 0, 128));                  // no width: nothing
   const std::string content = page_content(export_text(scene));
-  EXPECT_NE(content.find("[] 0 d\n"), std::string::npos);
-  EXPECT_NE(content.find("[4 2 1] 0 d\n"), std::string::npos);
-  EXPECT_EQ(content.find("[-1"), std::string::npos);
-  EXPECT_EQ(content.find("[0 0]"), std::string::npos);
+  EXPECT_EQ(count(content, "\nS\n"), solid.size() + 1);
+  // The solid pattern is set once for all the red squares, then the dashed one.
+  EXPECT_EQ(count(content, "] 0 d\n"), 2u);
+  EXPECT_NE(content.find("[2 0.002] 0 d\n"), std::string::npos);
   EXPECT_EQ(content.find("0.502 0 0 SC"), std::string::npos);
-  EXPECT_EQ(count(content, "\nS\n"), 3u);
 }
 
 // ---- page size -------------------------------------------------------------------------------

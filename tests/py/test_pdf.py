@@ -3,15 +3,19 @@ pdffonts lists the embedded subsets, pdftotext extracts the text, pdfinfo shows 
 the structure tree, and pdftoppm renders pages that must match to_png of the same scene."""
 
 import base64
+import hashlib
 import io
 import json
 import math
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -405,7 +409,6 @@ def test_elements_that_would_need_non_finite_numbers_are_left_out():
     scene.add_path([(0, 0), (1, 0), (1, 1)], fill_color=(255, 0, 0, 255), close=True)
     scene.end_group()
     scene.add_path([(10, 10), (50, 10)], stroke_color=(255, 0, 0, 255), stroke_width=NAN)
-    scene.add_path([(10, 20), (50, 20)], stroke_color=(255, 0, 0, 255), dash=[3, NAN])
     scene.add_text(NAN, 30, "lost", 12, (255, 0, 0, 255))
     scene.add_image(bytes(16), 2, 2, NAN, 0, 10, 10)
     scene.add_path([(60, 20), (100, 20), (100, 50), (60, 50)], fill_color=(0, 0, 255, 255), close=True)
@@ -501,3 +504,202 @@ def test_demo_writes_both_pdfs(tmp_path):
     reference = np.asarray(Image.open(tmp_path / "demo.png").convert("RGB").resize(
         (picture.shape[1], picture.shape[0]), Image.BILINEAR)).astype(int)
     assert np.abs(picture - reference).max(axis=2).mean() < 8
+
+
+# ---- geometry far off the page ------------------------------------------------------------------
+
+def rendered_by(tool, data, dpi):
+    """The page rendered by mutool or ghostscript (anti-aliased) as an RGB array."""
+    with tempfile.TemporaryDirectory() as folder:
+        path, out = os.path.join(folder, "doc.pdf"), os.path.join(folder, "page.png")
+        with open(path, "wb") as f:
+            f.write(data)
+        if tool == "mutool":
+            args = ["mutool", "draw", "-q", "-r", str(dpi), "-o", out, path]
+        else:
+            args = ["gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", f"-r{dpi}",
+                    "-dGraphicsAlphaBits=4", "-dTextAlphaBits=4", f"-sOutputFile={out}", path]
+        done = subprocess.run(args, capture_output=True)
+        assert done.returncode == 0, done.stderr
+        return np.asarray(Image.open(out).convert("RGB")).astype(int)
+
+
+def assert_pictures_alike(picture, reference, mean_limit=4):
+    h, w = min(picture.shape[0], reference.shape[0]), min(picture.shape[1], reference.shape[1])
+    assert abs(picture.shape[0] - reference.shape[0]) <= 1 and abs(picture.shape[1] - reference.shape[1]) <= 1
+    difference = np.abs(picture[:h, :w] - reference[:h, :w]).max(axis=2)
+    assert difference.mean() < mean_limit, difference.mean()
+    assert (difference > 64).mean() < 0.02, (difference > 64).mean()
+
+
+def content_numbers(data):
+    """Every number in the page's content and in the forms it draws."""
+    found = objects(data)
+    streams = [v["data"] for v in found.values() if isinstance(v, dict) and "data" in v and (
+        v["dict"].get("/Subtype") == "/Form" or not v["dict"].get("/Subtype") and "/N" not in v["dict"]
+        and v["dict"].get("/Type") != "/Metadata")]
+    text = b"\n".join(streams).decode("latin-1")
+    return [float(n) for n in re.findall(r"(?<![\w#<])-?(?:\d+\.?\d*|\.\d+)(?![\w>])", text)]
+
+
+def pole_scene():
+    """A line through a pole: two points a hair either side of it map to ±10^12 points."""
+    x = np.sort(np.append(np.linspace(0, 1, 1000), [.5 - 1e-12, .5 + 1e-12]))
+    scene = core.Scene(300, 200)
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip=(20, 10, 260, 180))
+    scene.add_line_xform(x, 1 / (x - .5), 260, 20, -9, 100, (31, 119, 180, 255), 1.5)
+    scene.end_group()
+    return scene
+
+
+def far_scene():
+    """Something of every kind reaching far off the page, beside what stays on it."""
+    scene = core.Scene(240, 160)
+    # A vertex past 2^63, and a dashed line that comes onto the page from 10^13 points away.
+    scene.add_path([(10, 10), (1e30, 20)], stroke_color=BLACK, stroke_width=2)
+    scene.add_path([(-1e13, 150), (230, 150)], stroke_color=(0, 120, 0, 255), stroke_width=3,
+                   dash=[7, 3])
+    # A fill with a vertex 10^12 points up: a wedge standing on the bottom edge.
+    scene.add_path([(30, 140), (70, -1e12), (110, 140)], fill_color=(200, 40, 40, 255), close=True)
+    # A group clipped by a circle whose arc, 10^9 points in radius, crosses the page.
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip_circle=(180, 1e9 + 60, 1e9))
+    scene.add_path([(120, 20), (230, 20), (230, 140), (120, 140)], fill_color=(30, 90, 200, 255),
+                   close=True)
+    scene.end_group()
+    # Markers, text and an image far off the page, beside ones on it.
+    scene.add_markers_xform(np.array([-1e13, 40, 1e12, 80, 5e5]), np.array([100, 100, 100, 100, 1e9]),
+                            1, 0, 1, 0, "o", 10, (250, 150, 0, 255), edge_color=BLACK, edge_width=1)
+    scene.add_markers_xform_colored(np.array([60, 3e15]), np.array([120, 120]), 1, 0, 1, 0, "s", 10,
+                                    [(0, 150, 150, 255), (0, 150, 150, 255)])
+    scene.add_text(1e12, 50, "far", 12, BLACK)
+    scene.add_text(150, 100, "near", 12, BLACK)
+    scene.add_image(bytes([0, 0, 0, 255]) * 4, 2, 2, 3e13, 0, 10, 10)
+    scene.add_image(bytes([255, 0, 255, 255]) * 4, 2, 2, 200, 30, 20, 20)
+    return scene
+
+
+def shrunk_scene():
+    """A group shrinking a millionfold, with a line running to 10^20 points in its user space:
+    numbers there stay below 2^31 too, where mupdf and ghostscript go wrong."""
+    scene = core.Scene(200, 100)
+    scene.begin_group(1e-6, 0, 0, 1e-6, 0, 0)
+    scene.add_path([(2e7, 4e7), (1e20, 4e7)], stroke_color=(150, 0, 150, 255), stroke_width=4e6)
+    scene.add_path([(1e20, 6e7), (-1e20, 6e7), (-1e20, 8e7), (1e20, 8e7)],
+                   fill_color=(0, 150, 0, 255), close=True)
+    scene.end_group()
+    return scene
+
+
+@pytest.mark.parametrize("make,largest", [(pole_scene, 1e6), (far_scene, 1e6), (shrunk_scene, 2**31)])
+def test_geometry_far_off_the_page_renders_as_to_png_draws_it(make, largest):
+    scene = make()
+    data = checked(scene.to_pdf())
+    # Nothing written lies far off the page: every reader takes these numbers.
+    assert max(abs(n) for n in content_numbers(data)) < largest
+    # poppler draws what to_png draws, and so do mupdf and ghostscript.
+    assert_renders_alike(scene, 72)
+    reference = raster(scene, 72)
+    for tool in ("mutool", "gs"):
+        if shutil.which(tool):
+            assert_pictures_alike(rendered_by(tool, data, 72), reference, mean_limit=6)
+
+
+def test_what_cannot_reach_the_page_is_left_out():
+    data = far_scene().to_pdf()
+    assert pdftotext(data).split() == ["near"]
+    images = [v for v in objects(data).values()
+              if isinstance(v, dict) and v.get("dict", {}).get("/Subtype") == "/Image"]
+    assert len(images) == 1
+    # Two of the five uncoloured markers and one of the two coloured ones reach the page.
+    found = objects(data)
+    [page] = [v for v in found.values() if isinstance(v, dict) and v.get("/Type") == "/Page"]
+    content = found[page["/Contents"]]["data"]
+    assert content.count(b" Do\n") == 2 + 1  # the markers' form twice, the image once
+    # Each placed with a translation, and the one coloured square too.
+    assert content.count(b"1 0 0 1 ") == 2 + 1 + 1
+
+
+def test_fills_cut_to_the_page_keep_their_inside_for_both_rules():
+    # A five-pointed star reaching 10^9 points out: even-odd leaves its centre empty, nonzero
+    # fills it; the cut star must do the same.
+    scene = core.Scene(200, 200)
+    star = [(100 + 1e9 * math.sin(k * 4 * math.pi / 5), 100 - 1e9 * math.cos(k * 4 * math.pi / 5))
+            for k in range(5)]
+    scene.add_path(star, fill_color=(0, 0, 200, 255), close=True, fill_rule="evenodd")
+    scene.begin_group(0.5, 0, 0, 0.5, 50, 50)
+    scene.add_path(star, fill_color=(200, 0, 0, 255), close=True, fill_rule="nonzero")
+    scene.end_group()
+    picture = assert_renders_alike(scene, 72)
+    assert tuple(picture[100, 100]) == (200, 0, 0)
+    assert max(abs(n) for n in content_numbers(checked(scene.to_pdf()))) < 1e6
+
+
+# ---- dash patterns ------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("dash", [
+    [NAN, 2], [math.inf, 1], [3, NAN], [1e-30, 1e-30], [1e-30, 3e-30], [4, 2, 1], [5], [-1, 2], [0, 0],
+    [6, 3], [1, 2, 5, 2], [12, 0.001],
+], ids=str)
+def test_dash_patterns_render_as_to_png_draws_them(dash):
+    scene = core.Scene(160, 60)
+    scene.add_path([(10, 15), (150, 15)], stroke_color=BLACK, stroke_width=6, dash=dash)
+    scene.add_path([(10, 30), (70, 50), (150, 30)], stroke_color=(0, 0, 180, 255), stroke_width=4,
+                   dash=dash, cap="round")
+    assert_renders_alike(scene, 72)
+    assert_renders_alike(scene, 144)
+
+
+def test_patterns_finer_than_readers_draw_are_drawn_at_their_coverage():
+    # Lines dashed with a period of 0.003 points: to_png draws them at a third of the colour;
+    # mupdf and ghostscript would draw them solid, poppler lighter.
+    scene = core.Scene(200, 100)
+    for k in range(30):
+        scene.add_path([(10, 5 + 3 * k), (190, 5 + 3 * k)], stroke_color=BLACK, stroke_width=2,
+                       dash=[0.001, 0.002])
+    picture = assert_renders_alike(scene, 72)
+    assert abs(picture[5 + 3 * 10, 100].mean() - 170) < 20
+    data = scene.to_pdf()
+    for tool in ("mutool", "gs"):
+        if shutil.which(tool):
+            # (Without the coverage they differ by about 100.)
+            assert_pictures_alike(rendered_by(tool, data, 72), picture, mean_limit=8)
+    # A zigzag 5.4 million points long dashed every 0.3 points: 18 million dashes, which poppler
+    # refuses to draw ("Bogus memory allocation size"); drawn at its coverage, it takes it.
+    zigzag = core.Scene(200, 100)
+    zigzag.add_path([(10 + (i % 2) * 180, 5 + i * 0.003) for i in range(30_000)],
+                    stroke_color=BLACK, stroke_width=0.5, dash=[0.1, 0.2])
+    rendered(zigzag.to_pdf(), 36)
+
+
+# ---- the same bytes in every process ------------------------------------------------------------
+
+def test_the_same_scene_gives_the_same_bytes_in_separate_processes(tmp_path):
+    script = """
+import sys, numpy as np, _tarnwick_core as tw
+sys.path.insert(0, {tests!r})
+from test_svg import demo_like_scene
+scene = demo_like_scene()
+scene.add_text(5, 75, "process", 8, (0, 0, 0, 255))
+open(sys.argv[1], "wb").write(scene.to_pdf(tagged=True, title="t"))
+""".format(tests=os.path.dirname(__file__))
+    outputs = []
+    for i in range(2):
+        out = tmp_path / f"{i}.pdf"
+        subprocess.run([sys.executable, "-c", script, str(out)], check=True, env=dict(os.environ))
+        outputs.append(out.read_bytes())
+        # The profile's creation time used to be the clock's second: let it move on.
+        time.sleep(1.1)
+    assert outputs[0] == outputs[1]
+
+
+def test_the_srgb_profile_carries_a_fixed_date_and_its_identifier():
+    [profile] = [v["data"] for v in objects(core.Scene(10, 10).to_pdf()).values()
+                 if isinstance(v, dict) and v.get("dict", {}).get("/N") == 3]
+    assert profile[36:40] == b"acsp" and profile[16:20] == b"RGB "
+    assert struct.unpack(">6H", profile[24:36]) == (2000, 1, 1, 0, 0, 0)
+    # The identifier is the MD5 of the profile with its flags, intent and identifier zeroed.
+    blanked = bytearray(profile)
+    blanked[44:48] = bytes(4)
+    blanked[64:68] = bytes(4)
+    blanked[84:100] = bytes(16)
+    assert profile[84:100] == hashlib.md5(bytes(blanked)).digest()
