@@ -290,7 +290,8 @@ std::optional<std::vector<std::uint8_t>> read_fd_select(Bytes font, std::size_t 
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> font) {
+Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> font,
+                                                const AddedCids& added) {
   if (font.size() < 4 || font[0] != 1) return malformed("no CFF header");
   const auto names = CffIndex::read(font, font[2]);
   if (!names || names->items.empty()) return malformed("bad Name INDEX");
@@ -307,6 +308,16 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
   const auto charstrings = charstrings_at ? CffIndex::read(font, *charstrings_at) : std::nullopt;
   if (!charstrings || charstrings->items.empty()) return malformed("bad CharStrings INDEX");
   const std::size_t glyphs = charstrings->items.size();
+  const std::size_t added_count = added.glyphs.size();
+  if (added_count > 0 && added.first_cid < glyphs) {
+    return malformed("added CIDs overlap the glyphs");
+  }
+  if (added.first_cid + added_count > 0x10000) return malformed("added CIDs beyond the last CID");
+  for (const std::uint16_t glyph : added.glyphs) {
+    if (glyph >= glyphs) return malformed("an added CID's glyph is not in the font");
+  }
+  const std::size_t all_glyphs = glyphs + added_count;
+  if (all_glyphs > 0xFFFF) return malformed("too many glyphs with the added CIDs");
 
   // The font dicts and which one each glyph uses.
   std::vector<FontDict> fds;
@@ -336,6 +347,8 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
     fds.push_back(std::move(*fd));
   }
 
+  for (const std::uint16_t glyph : added.glyphs) fd_of_glyph.push_back(fd_of_glyph[glyph]);
+
   // Strings: a name-keyed font gains the registry and ordering of its new ROS.
   std::vector<Bytes> string_items = strings->items;
   static constexpr std::string_view kRegistry = "Adobe", kOrdering = "Identity";
@@ -351,16 +364,22 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
   // Global Subr INDEX, charset, FDSelect, CharStrings, FDArray, then each private dict with its
   // subroutines.
   Out charset;
-  if (glyphs > 1) {
-    charset.push_back(2);  // one range: CIDs 1 .. glyphs - 1 for glyphs 1 .. glyphs - 1
-    put_u16(charset, 1);
-    put_u16(charset, glyphs - 2);
+  if (glyphs > 1 || added_count > 0) {
+    charset.push_back(2);
+    if (glyphs > 1) {  // CIDs 1 .. glyphs - 1 for glyphs 1 .. glyphs - 1
+      put_u16(charset, 1);
+      put_u16(charset, glyphs - 2);
+    }
+    if (added_count > 0) {  // then the added CIDs, in order
+      put_u16(charset, added.first_cid);
+      put_u16(charset, added_count - 1);
+    }
   } else {
     charset.push_back(0);
   }
   Out fd_select{3};
   std::vector<std::pair<std::size_t, std::uint8_t>> ranges;
-  for (std::size_t g = 0; g < glyphs; ++g) {
+  for (std::size_t g = 0; g < all_glyphs; ++g) {
     if (ranges.empty() || ranges.back().second != fd_of_glyph[g])
       ranges.emplace_back(g, fd_of_glyph[g]);
   }
@@ -369,7 +388,17 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
     put_u16(fd_select, first);
     fd_select.push_back(fd);
   }
-  put_u16(fd_select, glyphs);
+  put_u16(fd_select, all_glyphs);
+
+  // The charstrings are copied whole unless added CIDs append copies of some.
+  Out charstring_copies;
+  if (added_count > 0) {
+    std::vector<Bytes> items = charstrings->items;
+    for (const std::uint16_t glyph : added.glyphs) items.push_back(charstrings->items[glyph]);
+    put_index(charstring_copies, items);
+  }
+  const Bytes charstring_index =
+      added_count > 0 ? Bytes(charstring_copies) : charstrings->bytes(font);
 
   std::vector<Out> private_dicts;
   for (const FontDict& fd : fds) private_dicts.push_back(private_dict_bytes(fd));
@@ -398,7 +427,7 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
         default: put_raw(out, entry.raw);
       }
     }
-    put_fixed_int(out, glyphs);
+    put_fixed_int(out, added_count > 0 ? added.first_cid + added_count : glyphs);
     put_op(out, kCidCount);
     put_fixed_int(out, charset_at);
     put_op(out, kCharset);
@@ -413,7 +442,6 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
 
   const Bytes name_index = names->bytes(font);
   const Bytes global_subr_index = global_subrs->bytes(font);
-  const Bytes charstring_index = charstrings->bytes(font);
   const std::size_t header_size = 4;
   const std::size_t top_index_at = header_size + name_index.size();
   const std::size_t strings_at = top_index_at + index_size({Bytes(build_top(0, 0, 0, 0))});

@@ -45,21 +45,67 @@ std::string width_array(const std::map<std::uint16_t, float>& widths) {
 
 }  // namespace
 
-void EmbeddedFont::use_glyph(std::uint16_t glyph, std::string_view text) {
-  auto [it, inserted] = widths_.try_emplace(glyph, 0.0f);
-  if (inserted) it->second = program_.width_1000(glyph);
-  if (!text.empty()) texts_.try_emplace(glyph, text);
+GlyphCode EmbeddedFont::code_for(std::uint16_t glyph, std::string_view text) {
+  auto [width, inserted] = widths_.try_emplace(glyph, 0.0f);
+  if (inserted) width->second = program_.width_1000(glyph);
+  const bool fits = text.empty() || fits_unicode_entry(text);
+  const std::string_view meaning = fits ? text : std::string_view{};
+  const auto [own, first_shown] = texts_.try_emplace(glyph, meaning);
+  if (first_shown || own->second == meaning) return {glyph, fits};
+  const std::optional<std::uint16_t> added = added_code(glyph, meaning);
+  if (!added) return {glyph, false};
+  return {*added, fits};
+}
+
+std::optional<std::uint16_t> EmbeddedFont::added_code(std::uint16_t glyph, std::string_view text) {
+  std::pair<std::uint16_t, std::string> key{glyph, text};
+  if (const auto found = added_codes_.find(key); found != added_codes_.end()) return found->second;
+  // The last code stays unused: a CFF program holds a copy of the glyph per added code, and its
+  // glyph count must stay within 16 bits.
+  const std::uint32_t next = first_added_code() + added_glyphs_.size();
+  if (next >= 0xFFFF) return std::nullopt;
+  const auto code = static_cast<std::uint16_t>(next);
+  added_glyphs_.push_back(glyph);
+  texts_.emplace(code, text);
+  added_codes_.emplace(std::move(key), code);
+  return code;
+}
+
+std::map<std::uint16_t, float> EmbeddedFont::code_widths() const {
+  std::map<std::uint16_t, float> widths = widths_;
+  for (std::size_t i = 0; i < added_glyphs_.size(); ++i) {
+    widths.emplace(static_cast<std::uint16_t>(first_added_code() + i),
+                   widths_.at(added_glyphs_[i]));
+  }
+  return widths;
+}
+
+// Two bytes per code from 0: the glyph ids for themselves, then the added codes' glyphs.
+std::vector<std::uint8_t> EmbeddedFont::cid_to_gid_map() const {
+  std::vector<std::uint8_t> map;
+  map.reserve(2 * (first_added_code() + added_glyphs_.size()));
+  const auto put = [&](std::uint32_t glyph) {
+    map.push_back(static_cast<std::uint8_t>(glyph >> 8));
+    map.push_back(static_cast<std::uint8_t>(glyph));
+  };
+  for (std::uint32_t glyph = 0; glyph < first_added_code(); ++glyph) put(glyph);
+  for (const std::uint16_t glyph : added_glyphs_) put(glyph);
+  return map;
 }
 
 Status EmbeddedFont::write(ObjectWriter& file, std::size_t ordinal, bool compress) const {
   std::vector<std::uint16_t> glyphs;
   for (const auto& entry : widths_) glyphs.push_back(entry.first);
-  auto font_file = subset_font_program(program_, glyphs);
+  auto font_file =
+      subset_font_program(program_, glyphs, AddedCids{first_added_code(), added_glyphs_});
   if (!font_file) return std::move(font_file).error();
 
   const bool truetype = program_.format() == OutlineFormat::TrueType;
   const ObjectId cid_font = file.allocate(), descriptor = file.allocate(),
                  program_stream = file.allocate(), to_unicode = file.allocate();
+  // A CFF program holds the added codes' glyphs itself; TrueType ones are mapped to theirs.
+  const bool maps_codes = truetype && !added_glyphs_.empty();
+  const ObjectId cid_to_gid = maps_codes ? file.allocate() : ObjectId{};
   std::string base_font;
   append_name(base_font, subset_tag(ordinal, widths_) + "+" + program_.postscript_name());
 
@@ -78,8 +124,13 @@ Status EmbeddedFont::write(ObjectWriter& file, std::size_t ordinal, bool compres
   cid += " /FontDescriptor ";
   append_reference(cid, descriptor);
   cid += " /W ";
-  cid += width_array(widths_);
-  if (truetype) cid += " /CIDToGIDMap /Identity";
+  cid += width_array(added_glyphs_.empty() ? widths_ : code_widths());
+  if (maps_codes) {
+    cid += " /CIDToGIDMap ";
+    append_reference(cid, cid_to_gid);
+  } else if (truetype) {
+    cid += " /CIDToGIDMap /Identity";
+  }
   cid += " >>";
   file.write_object(cid_font, cid);
 
@@ -111,6 +162,7 @@ Status EmbeddedFont::write(ObjectWriter& file, std::size_t ordinal, bool compres
   }
   file.write_stream(program_stream, stream_entries, *font_file, compress);
   file.write_stream(to_unicode, "", to_unicode_cmap(texts_), compress);
+  if (maps_codes) file.write_stream(cid_to_gid, "", cid_to_gid_map(), compress);
   return Ok{};
 }
 
