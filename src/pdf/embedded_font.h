@@ -53,20 +53,33 @@ class EmbeddedFont {
   Status write(ObjectWriter& file, std::size_t ordinal, bool compress) const;
 
  private:
+  // A glyph shown, its width and the text its own code stands for.
+  struct ShownGlyph {
+    std::uint16_t glyph = 0;
+    float width = 0;
+    std::string text;
+  };
+
   // The further code for (glyph, text), made on first use; none when the codes have run out.
   std::optional<std::uint16_t> added_code(std::uint16_t glyph, std::string_view text);
   std::uint32_t first_added_code() const { return program_.glyph_count(); }
-  // Every code shown with the width of its glyph.
+  // Every code shown with the width of its glyph; every code with the text it stands for.
   std::map<std::uint16_t, float> code_widths() const;
+  std::map<std::uint16_t, std::string> code_texts() const;
+  // The glyphs shown, by id.
+  std::vector<const ShownGlyph*> shown_by_id() const;
   // A TrueType font's CIDToGIDMap stream once codes have been added.
   std::vector<std::uint8_t> cid_to_gid_map() const;
 
   FontProgram program_;
   ObjectId type0_;
-  std::map<std::uint16_t, float> widths_;       // every glyph shown
-  std::map<std::uint16_t, std::string> texts_;  // code -> the text it stands for (empty: none)
+  // Every glyph shown, in the order first shown; text is shown glyph by glyph, so they are
+  // found by id in a table over all the face's glyphs (made on first use) rather than a tree.
+  std::vector<ShownGlyph> shown_;
+  std::vector<std::uint32_t> place_of_glyph_;  // 1 + its index in shown_; 0: not shown
   std::map<std::pair<std::uint16_t, std::string>, std::uint16_t> added_codes_;
   std::vector<std::uint16_t> added_glyphs_;  // the glyph of code first_added_code() + i
+  std::vector<std::string> added_texts_;     // and the text it stands for
 };
 
 }  // namespace tarnwick::pdf

@@ -58,8 +58,15 @@ std::string_view text_range(std::string_view text, std::size_t start, std::size_
 void show_glyphs(ContentStream& out, EmbeddedFont& font, std::span<const PlacedGlyph> glyphs,
                  std::string_view text) {
   GlyphArrays arrays(out);
+  const auto begin_span = [&](std::string_view cluster) {
+    arrays.close();
+    out.begin_actual_text(cluster);
+  };
+  const auto end_span = [&] {
+    arrays.close();
+    out.end_marked_content();
+  };
   std::vector<std::string_view> pieces;
-  std::vector<std::uint16_t> codes;
   for (std::size_t first = 0; first < glyphs.size();) {
     std::size_t end = first + 1;
     std::size_t text_end = glyphs[first].text_end;
@@ -68,31 +75,29 @@ void show_glyphs(ContentStream& out, EmbeddedFont& font, std::span<const PlacedG
       ++end;
     }
     const std::string_view cluster = text_range(text, glyphs[first].text_start, text_end);
-    pieces.assign(end - first, cluster);
-    if (pieces.size() > 1) split_cluster_text(cluster, pieces);
+    const PlacedGlyph& glyph = glyphs[first];
 
-    // The codes alone give a cluster's text when it is one glyph whose code carries it. Readers
-    // join the pieces of several glyphs only as they lie on the page (a mark drawn over the same
-    // mark is dropped, one drawn beside its base split off), and a piece left empty reads as a
-    // missing character; such clusters get the span as well.
-    bool carried = pieces.size() == 1 || cluster.empty();
-    codes.clear();
+    // The codes alone give a cluster's text when it is one glyph whose code carries it.
+    if (end == first + 1) {
+      const GlyphCode code = font.code_for(glyph.glyph, cluster);
+      if (!code.carries_text) begin_span(cluster);
+      arrays.show(code.code, glyph.adjustment, glyph.rise);
+      if (!code.carries_text) end_span();
+      first = end;
+      continue;
+    }
+    // Readers join the pieces of several glyphs only as they lie on the page (a mark drawn over
+    // the same mark is dropped, one drawn beside its base split off), and a piece left empty
+    // reads as a missing character: a cluster of several glyphs gets the span as well.
+    pieces.resize(end - first);
+    split_cluster_text(cluster, pieces);
+    if (!cluster.empty()) begin_span(cluster);
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-      const GlyphCode code = font.code_for(glyphs[first + k].glyph, pieces[k]);
-      codes.push_back(code.code);
-      carried = carried && code.carries_text;
+      const PlacedGlyph& piece_glyph = glyphs[first + k];
+      arrays.show(font.code_for(piece_glyph.glyph, pieces[k]).code, piece_glyph.adjustment,
+                  piece_glyph.rise);
     }
-    if (!carried) {
-      arrays.close();
-      out.begin_actual_text(cluster);
-    }
-    for (std::size_t k = 0; k < codes.size(); ++k) {
-      arrays.show(codes[k], glyphs[first + k].adjustment, glyphs[first + k].rise);
-    }
-    if (!carried) {
-      arrays.close();
-      out.end_marked_content();
-    }
+    if (!cluster.empty()) end_span();
     first = end;
   }
   arrays.close();

@@ -2,16 +2,12 @@
 
 #include <vector>
 
-#include "pdf/pdf_syntax.h"
-
 namespace tarnwick::pdf {
 
 namespace {
 
 // A bfchar block holds at most 100 mappings.
 constexpr std::size_t kBlockEntries = 100;
-
-std::size_t utf16_units(char32_t c) { return c >= 0x10000 ? 2 : 1; }
 
 // "<hex>" of the text's UTF-16 code units, without cutting a surrogate pair; empty when the
 // text has no characters.
@@ -29,14 +25,6 @@ std::string destination(const std::string& utf8) {
 }
 
 }  // namespace
-
-bool fits_unicode_entry(std::string_view utf8) {
-  std::size_t units = 0;
-  for (std::size_t pos = 0; pos < utf8.size() && units <= kMaxUnicodeEntryUnits;) {
-    units += utf16_units(next_code_point(utf8, pos));
-  }
-  return units > 0 && units <= kMaxUnicodeEntryUnits;
-}
 
 std::string to_unicode_cmap(const std::map<std::uint16_t, std::string>& texts) {
   std::vector<std::pair<std::uint16_t, std::string>> entries;
