@@ -24,8 +24,10 @@ struct PlacedGlyph {
 // Writes the TJ arrays that show `glyphs` with `font` (inside a text object whose font and
 // matrix are set). A cluster (consecutive glyphs drawn for text starting at the same byte)
 // shares its text among its glyphs (split_cluster_text), and each glyph is shown with the code
-// the font gives it for its piece. When some piece is not carried by its code, the cluster is
-// wrapped in an ActualText span holding its whole text.
+// the font gives it for its piece. A cluster of one glyph whose code does not carry its text,
+// and every cluster of several glyphs with a text, is wrapped in an ActualText span holding its
+// whole text. Runs whose every glyph is a cluster of its own that its code carries (ordinary
+// text) are written exactly as the glyph ids alone would be.
 void show_glyphs(ContentStream& out, EmbeddedFont& font, std::span<const PlacedGlyph> glyphs,
                  std::string_view text);
 

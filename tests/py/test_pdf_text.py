@@ -18,7 +18,7 @@ from PIL import Image
 
 import _tarnwick_core as core
 from font_hosts import FONTS, make_font, run_isolated, write_host
-from test_pdf import BLACK, assert_renders_alike, checked, objects, raster
+from test_pdf import BLACK, assert_renders_alike, checked, dejavu, objects, raster  # noqa: F401
 
 pytestmark = pytest.mark.skipif(
     any(shutil.which(tool) is None for tool in ("qpdf", "pdftotext", "pdftoppm", "mutool", "gs")),
@@ -111,15 +111,19 @@ def test_missing_glyphs_read_as_the_text_they_stand_for(tagged):
     assert_gs_draws_like(data, raster(scene, 72))
 
 
-def test_ordinary_text_keeps_one_code_per_glyph():
-    """Text whose glyphs always stand for the same characters needs no further codes and no
-    spans: the font keeps the identity map from codes to glyphs."""
+def test_ordinary_text_keeps_one_code_per_glyph(dejavu):
+    """Text whose glyphs always stand for the same characters (DejaVu Sans draws "ffi" and "fi"
+    as ligatures) needs no further codes and no spans: the fonts keep the identity map from codes
+    to glyphs, and both readers give the ligatures' letters."""
     lines = ["office fish", "\u03a9\u03bc\u03ad\u03b3\u03b1 \u043f\u0440\u0438\u0432\u0435\u0442"]
     data = text_scene(lines).to_pdf()
     assert_read_back(data, lines)
-    found = objects(data).values()
-    assert all(v.get("/CIDToGIDMap", "/Identity") == "/Identity" for v in found if isinstance(v, dict))
-    contents = [v["data"] for v in found if isinstance(v, dict) and b" TJ" in v.get("data", b"")]
+    found = [v for v in objects(data).values() if isinstance(v, dict)]
+    maps = [v["data"] for v in found if b"beginbfchar" in v.get("data", b"")]
+    assert any(b"> <006600660069>" in m and b"> <00660069>" in m for m in maps)
+    truetype = [v for v in found if v.get("/Subtype") == "/CIDFontType2"]
+    assert truetype and all(v["/CIDToGIDMap"] == "/Identity" for v in truetype)
+    contents = [v["data"] for v in found if b" TJ" in v.get("data", b"")]
     assert contents and not any(b"/ActualText" in c for c in contents)
 
 
