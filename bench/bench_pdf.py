@@ -2,7 +2,8 @@
 
 to_pdf of a scene of 10^5 uncoloured markers, 10 lines of 10^4 points and 20 text labels,
 against matplotlib's PDF back end saving the same content (target: at least 10x faster and a
-file no larger than matplotlib's).
+file no larger than matplotlib's). Then to_pdf of a page of 20000 text labels alone, the text
+path's own time (compare builds: it has no target of its own).
 
 Run with the module on the path (make bench FILTER=pdf does this)."""
 
@@ -13,6 +14,19 @@ from bench_builders_svg import (AX, AY, BX, BY, best, scatter_and_lines, scatter
 
 LABELS = [(i % 5 * 2.0 + 0.3, i // 5 * 2.5 + 0.5, f"label {i}: {i * 0.25:.2f} units")
           for i in range(20)]
+
+TEXT_WORDS = ["office", "fish", "\u03b1\u03b2\u03b3", "\u043f\u0440\u0438\u0432\u0435\u0442",
+              "x\u00b2", "\u2212 1.5"]
+
+
+def text_labels_scene(count=20000):
+    import _tarnwick_core as core
+
+    scene = core.Scene(800, 4000)
+    for i in range(count):
+        scene.add_text(10 + i % 10 * 78, 10 + i // 10 * 2, f"{TEXT_WORDS[i % len(TEXT_WORDS)]} {i}",
+                       8, (0, 0, 0, 255))
+    return scene
 
 
 def main():
@@ -39,6 +53,11 @@ def main():
     print(f"  matplotlib pdf     {t_mpl * 1e3:8.1f} ms   ({mpl_size / 1e6:.2f} MB)")
     print(f"  speed-up           {t_mpl / t_ours:8.1f} x   (target: at least 10x)")
     print(f"  size ratio         {size / mpl_size:8.2f}     (target: at most 1)")
+
+    labels = text_labels_scene()
+    t_text = best(labels.to_pdf, 3, repeat=7)
+    print("to_pdf, 20000 text labels")
+    print(f"  to_pdf             {t_text * 1e3:8.1f} ms   ({len(labels.to_pdf()) / 1e6:.2f} MB)")
 
 
 if __name__ == "__main__":

@@ -356,6 +356,20 @@ Result<FontDicts> read_font_dicts(Bytes font, const SourceCff& source) {
   return fds;
 }
 
+// Added CIDs must lie beyond every glyph id and draw glyphs the font has.
+std::optional<Error> check_added_cids(const SourceCff& source, const AddedCids& added) {
+  const std::size_t count = added.glyphs.size();
+  if (count > 0 && added.first_cid < source.glyphs) {
+    return malformed("added CIDs overlap the glyphs");
+  }
+  if (added.first_cid + count > 0x10000) return malformed("added CIDs beyond the last CID");
+  for (const std::uint16_t glyph : added.glyphs) {
+    if (glyph >= source.glyphs) return malformed("an added CID's glyph is not in the font");
+  }
+  if (source.glyphs + count > 0xFFFF) return malformed("too many glyphs with the added CIDs");
+  return std::nullopt;
+}
+
 // The String INDEX items: a name-keyed font gains the registry and ordering of its new ROS, whose
 // string ids start at `registry_sid`.
 std::vector<Bytes> cid_strings(const SourceCff& source, std::size_t& registry_sid) {
@@ -369,17 +383,34 @@ std::vector<Bytes> cid_strings(const SourceCff& source, std::size_t& registry_si
   return items;
 }
 
-// CID i for glyph i: one range covering glyphs 1 to the last.
-Out identity_charset(std::size_t glyphs) {
+// CID i for glyph i (one range covering glyphs 1 to the last), then the added CIDs in order for
+// the copies that follow the font's own glyphs.
+Out identity_charset(std::size_t glyphs, const AddedCids& added) {
+  const std::size_t added_count = added.glyphs.size();
   Out charset;
+  if (glyphs <= 1 && added_count == 0) {
+    charset.push_back(0);
+    return charset;
+  }
+  charset.push_back(2);
   if (glyphs > 1) {
-    charset.push_back(2);
     put_u16(charset, 1);
     put_u16(charset, glyphs - 2);
-  } else {
-    charset.push_back(0);
+  }
+  if (added_count > 0) {
+    put_u16(charset, added.first_cid);
+    put_u16(charset, added_count - 1);
   }
   return charset;
+}
+
+// The CharStrings INDEX: the font's own, copied whole unless added CIDs append copies of some.
+Out charstrings_with_copies(const SourceCff& source, const AddedCids& added) {
+  std::vector<Bytes> items = source.charstrings.items;
+  for (const std::uint16_t glyph : added.glyphs) items.push_back(source.charstrings.items[glyph]);
+  Out out;
+  put_index(out, items);
+  return out;
 }
 
 // An FDSelect of format 3: one range per run of glyphs with the same font dict.
@@ -400,8 +431,9 @@ Out fd_select_ranges(const std::vector<std::uint8_t>& fd_of_glyph) {
   return select;
 }
 
-// Where the parts that the Top DICT points to start in the result.
+// The CID count and where the parts that the Top DICT points to start in the result.
 struct CidOffsets {
+  std::size_t cid_count = 0;
   std::size_t charset = 0, fd_select = 0, charstrings = 0, fd_array = 0;
 };
 
@@ -430,7 +462,7 @@ Out cid_top_dict(const SourceCff& source, std::size_t registry_sid, const CidOff
       default: put_raw(out, entry.raw);
     }
   }
-  put_fixed_int(out, source.glyphs);
+  put_fixed_int(out, at.cid_count);
   put_op(out, kCidCount);
   put_fixed_int(out, at.charset);
   put_op(out, kCharset);
@@ -445,15 +477,21 @@ Out cid_top_dict(const SourceCff& source, std::size_t registry_sid, const CidOff
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> font) {
+Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> font,
+                                                const AddedCids& added) {
   auto source = read_source_cff(font);
   if (!source) return std::move(source).error();
+  if (auto refused = check_added_cids(*source, added)) return std::move(*refused);
   auto fds = read_font_dicts(font, *source);
   if (!fds) return std::move(fds).error();
+  // A copy draws with its glyph's font dict.
+  for (const std::uint16_t glyph : added.glyphs) fds->of_glyph.push_back(fds->of_glyph[glyph]);
   std::size_t registry_sid = 0;
   const std::vector<Bytes> string_items = cid_strings(*source, registry_sid);
-  const Out charset = identity_charset(source->glyphs);
+  const Out charset = identity_charset(source->glyphs, added);
   const Out fd_select = fd_select_ranges(fds->of_glyph);
+  const bool copies = !added.glyphs.empty();
+  const Out charstring_copies = copies ? charstrings_with_copies(*source, added) : Out{};
   std::vector<Out> private_dicts;
   for (const FontDict& fd : fds->dicts) private_dicts.push_back(private_dict_bytes(fd));
 
@@ -461,12 +499,14 @@ Result<std::vector<std::uint8_t>> cid_keyed_cff(std::span<const std::uint8_t> fo
   // charset, FDSelect, CharStrings, FDArray, then each private dict with its subroutines.
   const Bytes name_index = source->names.bytes(font);
   const Bytes global_subr_index = source->global_subrs.bytes(font);
-  const Bytes charstring_index = source->charstrings.bytes(font);
+  const Bytes charstring_index =
+      copies ? Bytes(charstring_copies) : source->charstrings.bytes(font);
   const std::size_t header_size = 4;
   const std::size_t top_index_at = header_size + name_index.size();
   const std::size_t strings_at =
       top_index_at + index_size({Bytes(cid_top_dict(*source, registry_sid, {}))});
   CidOffsets at;
+  at.cid_count = copies ? added.first_cid + added.glyphs.size() : source->glyphs;
   at.charset = strings_at + index_size(string_items) + global_subr_index.size();
   at.fd_select = at.charset + charset.size();
   at.charstrings = at.fd_select + fd_select.size();

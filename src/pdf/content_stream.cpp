@@ -198,6 +198,13 @@ void ContentStream::begin_marked_content(std::string_view tag, std::uint32_t mci
   text_ += ">> BDC\n";
 }
 
+void ContentStream::begin_actual_text(std::string_view utf8) {
+  std::string properties = "/Span <</ActualText ";
+  append_text_string(properties, utf8);
+  properties += ">> BDC\n";
+  text_ += properties;
+}
+
 void ContentStream::end_marked_content() { text_ += "EMC\n"; }
 
 }  // namespace tarnwick::pdf

@@ -47,7 +47,9 @@ class ContentStream {
   TextBuffer& raw() { return text_; }
 
   void begin_marked_content(std::string_view tag, std::uint32_t mcid);  // /tag <</MCID n>> BDC
-  void end_marked_content();                                            // EMC
+  // /Span <</ActualText (…)>> BDC: what is drawn up to the matching EMC reads as `utf8`.
+  void begin_actual_text(std::string_view utf8);
+  void end_marked_content();  // EMC
 
  private:
   struct State {

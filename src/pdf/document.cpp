@@ -10,6 +10,7 @@
 #include "core/stroke_dash.h"
 #include "pdf/icc_profile.h"
 #include "pdf/pdf_syntax.h"
+#include "pdf/text_show.h"
 
 namespace tarnwick::pdf {
 
@@ -308,12 +309,6 @@ bool records_are_finite(std::span<const GlyphRecord> glyphs) {
   });
 }
 
-std::string_view glyph_text(std::string_view text, const GlyphRecord& glyph) {
-  const std::size_t start = std::min(glyph.text_start, text.size());
-  const std::size_t end = std::clamp(glyph.text_end, start, text.size());
-  return text.substr(start, end - start);
-}
-
 }  // namespace
 
 void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
@@ -332,17 +327,16 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
   // between glyphs moves its pen to where the run places the next one. A change of vertical
   // offset closes the array and sets the text rise. Everything is worked out before anything
   // is written, so that a run needing a number no reader takes is left out whole.
-  struct Shown {
-    std::uint16_t id;
-    float adjustment;  // thousandths of an em, moving the pen back
-    float rise;
-  };
-  std::vector<Shown> shown;
-  shown.reserve(glyphs.size());
+  std::vector<PlacedGlyph> placed;
+  placed.reserve(glyphs.size());
   double reader_pen = 0;  // where the reader's pen stands, in ems
   double run_pen = 0;     // the run's own pen (the sum of the advances so far), in ems
   for (const GlyphRecord& glyph : glyphs) {
-    if (glyph.glyph_id > 0xFFFF) continue;
+    // A glyph the face does not have draws nothing; the glyphs after it keep their places.
+    if (!font.has_glyph(glyph.glyph_id)) {
+      run_pen += glyph.x_advance;
+      continue;
+    }
     const auto id = static_cast<std::uint16_t>(glyph.glyph_id);
     const double target = run_pen + glyph.x_offset;
     // Three decimals of a thousandth of an em are far below anything visible, and the reader's
@@ -350,7 +344,7 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
     const auto adjustment = static_cast<float>(std::round((reader_pen - target) * 1e6) / 1e3);
     const float rise = glyph.y_offset * size;
     if (!std::isfinite(adjustment) || !std::isfinite(rise)) return;
-    shown.push_back({id, adjustment, rise});
+    placed.push_back({id, adjustment, rise, glyph.text_start, glyph.text_end});
     reader_pen += (static_cast<double>(font.program().width_1000(id)) - adjustment) / 1000.0;
     run_pen += glyph.x_advance;
   }
@@ -363,35 +357,7 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
   out.set_font(*font_names_[handle.index], size);
   // Text space is y-up; the surface is y-down, so the text matrix turns it back.
   out.set_text_matrix({1, 0, 0, -1, x, y});
-  TextBuffer& ops = out.raw();
-  bool array_open = false, hex_open = false;
-  std::optional<float> rise;
-  std::size_t next = 0;
-  for (const GlyphRecord& glyph : glyphs) {
-    if (glyph.glyph_id > 0xFFFF) continue;
-    const Shown& g = shown[next++];
-    font.use_glyph(g.id, glyph_text(text, glyph));
-    if (!array_open || rise != g.rise) {
-      if (hex_open) ops += '>';
-      if (array_open) ops += "] TJ\n";
-      out.set_rise(g.rise);
-      rise = g.rise;
-      ops += '[';
-      array_open = true;
-      hex_open = false;
-    }
-    if (g.adjustment != 0) {
-      if (hex_open) ops += "> ";
-      append_number(ops, g.adjustment);
-      ops += ' ';
-      hex_open = false;
-    }
-    if (!hex_open) ops += '<';
-    hex_open = true;
-    append_hex16(ops, g.id);
-  }
-  if (hex_open) ops += '>';
-  if (array_open) ops += "] TJ\n";
+  show_glyphs(out, font, placed, text);
   out.end_text();
 }
 

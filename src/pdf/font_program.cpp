@@ -39,7 +39,8 @@ std::optional<FontProgram> FontProgram::open(SharedBytes bytes, std::uint32_t fa
                                      nullptr, nullptr));
   program.face_.reset(hb_face_create(program.blob_.get(), face_index));
   // HarfBuzz accepts any bytes and gives an empty face for those that are not a font.
-  if (hb_face_get_glyph_count(program.face_.get()) == 0) return std::nullopt;
+  program.glyph_count_ = hb_face_get_glyph_count(program.face_.get());
+  if (program.glyph_count_ == 0) return std::nullopt;
   program.bytes_ = std::move(bytes);
   program.font_.reset(hb_font_create(program.face_.get()));
   program.units_per_em_ = static_cast<std::uint16_t>(hb_face_get_upem(program.face_.get()));

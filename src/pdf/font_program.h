@@ -40,6 +40,8 @@ class FontProgram {
 
   OutlineFormat format() const { return format_; }
   std::uint16_t units_per_em() const { return units_per_em_; }
+  // Glyph ids run from 0 to one less than this.
+  std::uint32_t glyph_count() const { return glyph_count_; }
   hb_face_t* face() const { return face_.get(); }
 
   // The horizontal advance in thousandths of an em (0 for a glyph the face lacks).
@@ -62,6 +64,7 @@ class FontProgram {
   HbFont font_;
   OutlineFormat format_ = OutlineFormat::Other;
   std::uint16_t units_per_em_ = 1000;
+  std::uint32_t glyph_count_ = 0;
 };
 
 }  // namespace tarnwick::pdf

@@ -2,8 +2,6 @@
 
 #include <hb-subset.h>
 
-#include "pdf/cff_cid.h"
-
 namespace tarnwick::pdf {
 
 namespace {
@@ -32,7 +30,8 @@ std::vector<std::uint8_t> blob_bytes(hb_blob_t* blob) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> subset_font_program(const FontProgram& program,
-                                                      std::span<const std::uint16_t> glyphs) {
+                                                      std::span<const std::uint16_t> glyphs,
+                                                      const AddedCids& added) {
   HbSubsetInput input(hb_subset_input_create_or_fail());
   if (!input) return Error::value("font subsetting could not start");
   hb_set_t* glyph_set = hb_subset_input_set(input.get(), HB_SUBSET_SETS_GLYPH_INDEX);
@@ -49,7 +48,7 @@ Result<std::vector<std::uint8_t>> subset_font_program(const FontProgram& program
     HbBlob cff(hb_face_reference_table(subset.get(), HB_TAG('C', 'F', 'F', ' ')));
     const std::vector<std::uint8_t> table = blob_bytes(cff.get());
     if (table.empty()) return Error::value("font subsetting lost the CFF table");
-    return cid_keyed_cff(table);
+    return cid_keyed_cff(table, added);
   }
   HbBlob file(hb_face_reference_blob(subset.get()));
   std::vector<std::uint8_t> bytes = blob_bytes(file.get());

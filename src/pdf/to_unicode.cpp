@@ -2,15 +2,12 @@
 
 #include <vector>
 
-#include "pdf/pdf_syntax.h"
-
 namespace tarnwick::pdf {
 
 namespace {
 
-// A bfchar block holds at most 100 mappings; a destination at most 512 bytes (256 UTF-16 units).
+// A bfchar block holds at most 100 mappings.
 constexpr std::size_t kBlockEntries = 100;
-constexpr std::size_t kMaxDestinationUnits = 256;
 
 // "<hex>" of the text's UTF-16 code units, without cutting a surrogate pair; empty when the
 // text has no characters.
@@ -19,8 +16,8 @@ std::string destination(const std::string& utf8) {
   std::size_t units = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = next_code_point(utf8, pos);
-    const std::size_t needed = c >= 0x10000 ? 2 : 1;
-    if (units + needed > kMaxDestinationUnits) break;
+    const std::size_t needed = utf16_units(c);
+    if (units + needed > kMaxUnicodeEntryUnits) break;
     append_utf16_hex(hex, c);
     units += needed;
   }

@@ -54,7 +54,7 @@ TEST(PdfToUnicode, BlocksHoldAtMostOneHundredEntries) {
 }
 
 TEST(PdfToUnicode, LongTextsAreCutWithoutSplittingASurrogatePair) {
-  std::string text(255, 'a');
+  std::string text(kMaxUnicodeEntryUnits - 1, 'a');
   text += "\xF0\x9D\x90\x80";  // needs two more units: only one is left
   const std::string cmap = to_unicode_cmap({{7, text}});
   const std::smatch match = [&] {
@@ -63,7 +63,7 @@ TEST(PdfToUnicode, LongTextsAreCutWithoutSplittingASurrogatePair) {
     return m;
   }();
   ASSERT_FALSE(match.empty());
-  EXPECT_EQ(match[1].str().size(), 255u * 4);
+  EXPECT_EQ(match[1].str().size(), (kMaxUnicodeEntryUnits - 1) * 4);
   EXPECT_EQ(match[1].str().find("D835"), std::string::npos);
 }
 
