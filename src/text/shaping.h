@@ -18,8 +18,9 @@ namespace tarnwick::text {
 // data" when the face's bytes do not parse.
 ShapedRun shape_run(const FaceRef& face, std::string_view text, float size);
 
-// Whether the text holds letters of a right-to-left script, or a right-to-left mark: a reader
-// that applies the bidirectional algorithm would lay such text out otherwise than shape_run.
+// Whether the text holds characters of a right-to-left script (letters, points, digits) or a
+// right-to-left mark: a reader that applies the bidirectional algorithm may lay such text out
+// otherwise than shape_run.
 bool has_right_to_left_characters(std::string_view text);
 
 // The shaper's font object of a face: HarfBuzz's, at a scale of one unit per font unit and
