@@ -46,6 +46,13 @@ struct ShapedRun {
   float size = 0;  // points per em
 };
 
+// The advances summed in glyph order, in 32-bit floats as the shaper places runs one after another.
+inline float run_width(const ShapedRun& run) {
+  float width = 0;
+  for (const ShapedGlyph& glyph : run.glyphs) width += glyph.advance;
+  return width;
+}
+
 // The image of an image node: straight-alpha RGBA8 rows from the top, normally
 // width × height × 4 bytes. Colormapped images also keep their normalised values (NaN where a
 // source value did not map) and the drawing lookup table as passed.

@@ -49,9 +49,7 @@ PyObject* measure_text_body(SharedScene&, TextRequest& request) {
   // Without fallback: characters the face lacks are measured as its missing glyph.
   const ShapedRun run =
       text::shape_run(text::face_for_selector(request.font), request.text, request.size);
-  float advance = 0;
-  for (const ShapedGlyph& glyph : run.glyphs) advance += glyph.advance;
-  return PyFloat_FromDouble(advance);
+  return PyFloat_FromDouble(run_width(run));
 }
 
 constexpr auto kMissingGlyphsParameters =

@@ -1,11 +1,15 @@
 #include "svg/svg_writer.h"
 
+#include <cmath>
+
 #include "common/base64.h"
 #include "common/number_text.h"
 #include "core/embedded_image.h"
 #include "core/image_nodes.h"
 #include "core/scene_walk.h"
 #include "png/png_file.h"
+#include "text/shaping.h"
+#include "text/utf8.h"
 
 namespace tarnwick::svg {
 
@@ -144,23 +148,62 @@ void write_path(SvgWriter& writer, const PathNode& node) {
   out += "/>\n";
 }
 
+// Whether glyph i draws character i of the run's text: as many glyphs as characters, glyph i's
+// cluster being the byte offset of character i.
+bool one_glyph_per_character(const ShapedRun& run) {
+  std::size_t i = 0;
+  for (std::size_t pos = 0; pos < run.text.size(); ++i) {
+    if (i == run.glyphs.size() || run.glyphs[i].cluster != pos) return false;
+    text::next_char(run.text, pos);
+  }
+  return i == run.glyphs.size();
+}
+
+void append_coordinate_list(std::string& out, double origin, const std::vector<ShapedGlyph>& glyphs,
+                            float ShapedGlyph::*coordinate) {
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (i > 0) out += ' ';
+    append_decimal3(out, origin + static_cast<double>(glyphs[i].*coordinate));
+  }
+}
+
+void glyph_position_attributes(std::string& out, const TextNode& node, const ShapedRun& run) {
+  open_attribute(out, "x");
+  append_coordinate_list(out, node.x, run.glyphs, &ShapedGlyph::x);
+  out += '"';
+  open_attribute(out, "y");
+  append_coordinate_list(out, node.y, run.glyphs, &ShapedGlyph::y);
+  out += '"';
+}
+
+// The run's origin and its width, for a reader that shapes the run itself.
+void run_start_attributes(std::string& out, const TextNode& node, const ShapedRun& run) {
+  // The first glyph's offset from the pen is not kept; the first glyph of a run is a base, which
+  // the shaper does not move.
+  decimal_attribute(out, "x", node.x + static_cast<double>(run.glyphs.front().x));
+  decimal_attribute(out, "y", node.y);
+  const float width = run_width(run);
+  if (std::isfinite(width) && width > 0) decimal_attribute(out, "textLength", width);
+}
+
+// Where each glyph draws one character, every character gets its glyph's position. Elsewhere
+// (ligatures, marks merged into their base's cluster, reordered or decomposed clusters) readers
+// would hand the glyph positions to the wrong characters, and they break shaping at every
+// absolutely placed character. Such a run gets its start only and is shaped by the reader, which
+// draws the same glyphs from the embedded font; its length pins the reader's advances, which
+// drift from ours at small sizes, to the run's width. Right-to-left text is shaped in logical
+// order, left to right, so such a run must not be reordered by the reader either.
 void write_text(SvgWriter& writer, const TextNode& node) {
   std::string& out = writer.body;
   for (const ShapedRun& run : node.runs) {
     if (run.glyphs.empty()) continue;
+    const bool glyph_per_character = one_glyph_per_character(run);
     out += "<text";
-    open_attribute(out, "x");
-    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-      if (i > 0) out += ' ';
-      append_decimal3(out, node.x + static_cast<double>(run.glyphs[i].x));
+    if (glyph_per_character) {
+      glyph_position_attributes(out, node, run);
+    } else {
+      run_start_attributes(out, node, run);
     }
-    out += '"';
-    open_attribute(out, "y");
-    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-      if (i > 0) out += ' ';
-      append_decimal3(out, node.y + static_cast<double>(run.glyphs[i].y));
-    }
-    out += '"';
     open_attribute(out, "font-family");
     out += '\'';
     out += writer.fonts->family_of(run.font_bytes);
@@ -170,6 +213,10 @@ void write_text(SvgWriter& writer, const TextNode& node) {
     out += '"';
     color_attribute(out, "fill", node.color);
     if (node.color.a != 255) opacity_attribute(out, "opacity", node.color.a);
+    if (!glyph_per_character && text::has_right_to_left_characters(run.text)) {
+      attribute(out, "direction", "ltr");
+      attribute(out, "unicode-bidi", "bidi-override");
+    }
     attribute(out, "xml:space", "preserve");
     out += '>';
     append_text_content(out, run.text);

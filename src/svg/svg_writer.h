@@ -1,8 +1,10 @@
 #pragma once
 // The SVG writer: one document per call, built as text in a single pass over a scene's root
 // list. Text stays text, with every font it uses embedded whole as a font-face rule under a
-// family name of the document's own; images become PNG data URLs at the embedded-raster size;
-// a marker node is one template in the definitions placed by `use` elements.
+// family name of the document's own; a run is placed glyph by glyph where each glyph draws one
+// character, and otherwise by its start and width for the reader to shape. Images become PNG
+// data URLs at the embedded-raster size; a marker node is one template in the definitions placed
+// by `use` elements.
 
 #include <cstdint>
 #include <span>

@@ -32,6 +32,13 @@ hb_script_t guess_script(std::string_view text) {
   return HB_SCRIPT_INVALID;
 }
 
+bool is_right_to_left(hb_unicode_funcs_t* unicode, char32_t c) {
+  // The two marks are strong right-to-left characters of the Common script.
+  constexpr char32_t kRightToLeftMark = 0x200F, kArabicLetterMark = 0x061C;
+  if (c == kRightToLeftMark || c == kArabicLetterMark) return true;
+  return hb_script_get_horizontal_direction(hb_unicode_script(unicode, c)) == HB_DIRECTION_RTL;
+}
+
 // A shaper font for each live font buffer recently shaped with, so that the font's layout tables
 // are read and its shaping plans compiled once rather than on every call. Results are the same as
 // with a font made afresh: the fonts are immutable and carry no settings.
@@ -64,6 +71,14 @@ ShaperFace make_shaper_face(const FaceRef& face) {
 }
 
 }  // namespace
+
+bool has_right_to_left_characters(std::string_view text) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (is_right_to_left(unicode, next_char(text, pos))) return true;
+  }
+  return false;
+}
 
 std::shared_ptr<hb_font_t> shaper_font(const FaceRef& face) {
   return pinned_to_buffer(shaper_cache().get(face, make_shaper_face).font, face.bytes);
@@ -141,12 +156,8 @@ std::vector<ShapedRun> shape_with_fallback(const FaceRef& primary,
     if (start >= end) return;
     ShapedRun run =
         shape_run(slot == 0 ? primary : fallbacks[slot - 1], text.substr(start, end - start), size);
-    float width = 0;
-    for (ShapedGlyph& glyph : run.glyphs) {
-      glyph.x = pen + glyph.x;
-      width += glyph.advance;
-    }
-    pen = pen + width;
+    for (ShapedGlyph& glyph : run.glyphs) glyph.x = pen + glyph.x;
+    pen = pen + run_width(run);
     runs.push_back(std::move(run));
   };
 

@@ -18,6 +18,11 @@ namespace tarnwick::text {
 // data" when the face's bytes do not parse.
 ShapedRun shape_run(const FaceRef& face, std::string_view text, float size);
 
+// Whether the text holds characters of a right-to-left script (letters, points, digits) or a
+// right-to-left mark: a reader that applies the bidirectional algorithm may lay such text out
+// otherwise than shape_run.
+bool has_right_to_left_characters(std::string_view text);
+
 // The shaper's font object of a face: HarfBuzz's, at a scale of one unit per font unit and
 // immutable, so that any thread may read metrics, outlines and MATH data from it. It comes from
 // the same process-wide cache as the fonts shape_run uses, and holds the face's bytes alive while

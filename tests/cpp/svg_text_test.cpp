@@ -1,16 +1,18 @@
 // The SVG writer's text branch: runs with real glyph ids from an embedded font, the font-face
-// rules, the text escaping, and a render of the document by rsvg-convert.
+// rules, the text escaping, how runs are placed, and a render of the document by rsvg-convert.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 #include <unistd.h>
 #include <hb.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +129,80 @@ TEST(SvgText, ContentIsEscapedAndKeepsTheDocumentWellFormed) {
   const std::string document = write_svg_document(scene, 72);
   EXPECT_NE(document.find(">a&lt;b&gt;&amp;&quot;'\t\n\r\xEF\xBF\xBD\xC3\xA9 z</text>\n"),
             std::string::npos);
+}
+
+// A run with hand-placed glyphs, {cluster, x, y, advance} each; the writer never looks at glyph
+// ids.
+ShapedRun placed_run(const SharedBytes& font, std::string text,
+                     std::vector<std::array<float, 4>> glyphs) {
+  ShapedRun run;
+  run.text = std::move(text);
+  run.font_bytes = font;
+  run.size = 12;
+  for (const auto& [cluster, x, y, advance] : glyphs) {
+    run.glyphs.push_back({x, y, advance, static_cast<std::uint32_t>(cluster), 1});
+  }
+  return run;
+}
+
+// Runs whose glyph i draws character i keep a position per glyph; every other run is placed by
+// its start and its width, and is held in our left-to-right glyph order when it has
+// right-to-left characters, because a reader shapes it again.
+TEST(SvgText, RunPositionsFollowHowGlyphsMapToCharacters) {
+  const std::string per_glyph_tail =
+      " font-family=\"'TarnwickFont0', sans-serif\" font-size=\"12\" fill=\"#000000\" "
+      "xml:space=\"preserve\">";
+  const std::string held_ltr_tail =
+      " font-family=\"'TarnwickFont0', sans-serif\" font-size=\"12\" fill=\"#000000\" "
+      "direction=\"ltr\" unicode-bidi=\"bidi-override\" xml:space=\"preserve\">";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::array<float, 4>> glyphs;
+    std::string start_tag;  // of the element, for a node at (10, 20)
+  };
+  const std::vector<Case> cases = {
+      {"one glyph per character", "ab", {{0, 0, 0, 6.5f}, {1, 6.5f, 0, 7.25f}},
+       "<text x=\"10.000 16.500\" y=\"20.000 20.000\"" + per_glyph_tail},
+      {"multi-byte characters", "a\u00e9 b", {{0, 0, 0, 5}, {1, 5, 0, 5}, {3, 10, -1, 2.5f}, {4, 12.5f, 0, 5}},
+       "<text x=\"10.000 15.000 20.000 22.500\" y=\"20.000 20.000 19.000 20.000\"" + per_glyph_tail},
+      {"right-to-left letters, one glyph each", "\u05e9\u05dc", {{0, 0, 0, 8}, {2, 8, 0, 7}},
+       "<text x=\"10.000 18.000\" y=\"20.000 20.000\"" + per_glyph_tail},
+      {"ligature", "office", {{0, 0, 0, 6}, {1, 6, 0, 12}, {4, 18, 0, 6}, {5, 24, 0, 6.5f}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"30.500\"" + per_glyph_tail},
+      {"base and mark composed", "e\u0301", {{0, 0, 0, 6.25f}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"6.250\"" + per_glyph_tail},
+      {"mark merged into its base's cluster", "e\u0301", {{0, 0, 0, 6.25f}, {0, 0.5f, -3, 0}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"6.250\"" + per_glyph_tail},
+      {"character decomposed", "a", {{0, 0, 0, 3}, {0, 3, 0, 3}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"6.000\"" + per_glyph_tail},
+      {"glyphs reordered", "ab", {{1, 0, 0, 3}, {0, 3, 0, 4}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"7.000\"" + per_glyph_tail},
+      {"run placed after another", "fi", {{0, 40.25f, 0, 6}},
+       "<text x=\"50.250\" y=\"20.000\" textLength=\"6.000\"" + per_glyph_tail},
+      {"no width", "\u0301", {{0, 0, -2, 0}, {0, 0, -4, 0}},
+       "<text x=\"10.000\" y=\"20.000\"" + per_glyph_tail},
+      {"width not finite", "ab", {{1, 0, 0, nan}, {0, 3, 0, 4}},
+       "<text x=\"10.000\" y=\"20.000\"" + per_glyph_tail},
+      {"right-to-left mark merged", "\u05e9\u05b8", {{0, 0, 0, 8}, {0, 1, 2, 0}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"8.000\"" + held_ltr_tail},
+      {"right-to-left ligature", "\u0644\u0627", {{0, 0, 0, 9}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"9.000\"" + held_ltr_tail},
+      {"right-to-left mark beside a ligature", "fi\u200f", {{0, 0, 0, 6}, {2, 6, 0, 0}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"6.000\"" + held_ltr_tail},
+  };
+  const SharedBytes font = read_font("LiberationSans-Regular.ttf");
+  for (const Case& c : cases) {
+    Scene scene;
+    scene.width = scene.height = 100;
+    scene.root.push_back(TextNode{{placed_run(font, c.text, c.glyphs)}, 10, 20, Rgba8{0, 0, 0, 255}});
+    const std::string document = write_svg_document(scene, 72);
+    const std::size_t start = document.find("<text");
+    ASSERT_NE(start, std::string::npos) << c.what;
+    // The content is the run's whole text either way.
+    EXPECT_EQ(document.substr(start), c.start_tag + c.text + "</text>\n</svg>\n") << c.what;
+  }
 }
 
 // Renders the document with rsvg-convert and returns the ARGB32 pixels (empty when it fails).

@@ -251,5 +251,27 @@ TEST(ShaperCache, ManyThreadsShapeWithBuffersThatComeAndGo) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+
+TEST(RightToLeft, CharactersOfRightToLeftScriptsAndTheTwoMarks) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", false},
+      {"office 0123 (x) \u00e9\u0301", false},
+      {"e\u0301\u0308", false},  // marks of no script of their own
+      {"\uff21\u2603 \u0915\u093f", false},
+      {"abc \u05e9\u05dc\u05d5\u05dd", true},  // Hebrew
+      {"\u0645\u0631\u062d\u0628\u0627", true},  // Arabic
+      {"\u0710\u0712", true},  // Syriac
+      {"\u07c0\u07ca", true},  // N'Ko
+      {"\ufb1d", true},  // a Hebrew presentation form
+      {"\u05b8", true},  // a Hebrew point
+      {"\u0663\u0664", true},  // Arabic-Indic digits
+      {"a\u200fb", true},  // right-to-left mark
+      {"1\u061c2", true},  // Arabic letter mark
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(has_right_to_left_characters(text), expected) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::text

@@ -1,6 +1,6 @@
 """Scene.to_svg: the document frame, groups with transforms, clips and opacity, the embedded
-image sizes, and what real consumers make of the document (XML parsing, rsvg-convert renders,
-Pillow decoding the embedded PNG data)."""
+image sizes, the placement of shaped runs, and what real consumers make of the document (XML
+parsing, rsvg-convert renders, Pillow decoding the embedded PNG data)."""
 
 import threading
 
@@ -8,7 +8,8 @@ import numpy as np
 import pytest
 
 import _tarnwick_core as core
-from svg_reading import body_lines, images, parse, render
+import _tarnwick_probe as probe
+from svg_reading import NS, body_lines, images, parse, render
 
 NAN = float("nan")
 BLACK = (0, 0, 0, 255)
@@ -282,3 +283,72 @@ def test_text_from_add_text_embeds_its_font_once_and_renders():
     ink = [(x, y) for y in range(60) for x in range(200) if picture.getpixel((x, y))[3] > 128]
     assert ink, "rsvg-convert drew no text"
     assert all(8 <= x <= 140 and 8 <= y <= 58 for x, y in ink)
+
+
+# ---- shaped runs ------------------------------------------------------------------------------
+# A reader gives x and y values to characters, not glyphs, and shapes anew after every character
+# placed absolutely. A run keeps a position per glyph only where glyph i draws character i;
+# every other run gets its start and its width and is shaped by the reader from the embedded
+# font, held left to right where it has right-to-left characters, as we shape it.
+
+@pytest.fixture
+def dejavu_body():
+    core.set_sans_serif(["DejaVu Sans"])
+    yield
+    core.set_sans_serif([])
+
+
+def utf8_offsets(text):
+    offsets, offset = [], 0
+    for c in text:
+        offsets.append(offset)
+        offset += len(c.encode())
+    return offsets
+
+
+HEBREW = "\u05e9\u05dc\u05d5\u05dd"
+POINTED_HEBREW = "\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd"
+
+RUN_FORMS = [
+    # (text, the form of each run: "glyphs" (a position per glyph), "start" (start and width) or
+    #  "start ltr" (start and width, held left to right))
+    ("plain words", ["glyphs"]),
+    ("office fluffy affine", ["start"]),  # the ffi, fl, ff ligatures
+    ("cafe\u0301", ["start"]),  # e and the mark composed into one glyph
+    ("Tie\u0302\u0301ng Vie\u0323\u0302t", ["start"]),  # marks merged into their base's cluster
+    (HEBREW, ["glyphs"]),  # no face has these: one missing glyph per letter
+    (POINTED_HEBREW, ["start ltr"]),  # points merged into their letter's cluster
+    ("office " + HEBREW, ["start ltr"]),
+    ("office \U0001d465 affine", ["start", "glyphs", "start"]),  # the italic x from the math face
+]
+
+
+@pytest.mark.parametrize("text,forms", RUN_FORMS)
+def test_runs_keep_glyph_positions_only_where_each_glyph_draws_one_character(dejavu_body, text,
+                                                                               forms):
+    scene = core.Scene(400, 40)
+    scene.add_text(12.5, 30.25, text, 10)
+    [(_, node_x, node_y, _, runs)] = probe.scene_tree(scene)
+    elements = list(parse(scene.to_svg()).iter(NS + "text"))
+    assert len(elements) == len(runs) == len(forms)
+    pen = np.float32(0)
+    for element, (run_text, _, _, _, _, glyphs), form in zip(elements, runs, forms):
+        assert element.text == run_text
+        one_per_character = [g[3] for g in glyphs] == utf8_offsets(run_text)
+        assert (form == "glyphs") == one_per_character
+        width = np.float32(0)
+        for glyph in glyphs:
+            width = np.float32(width + np.float32(glyph[2]))
+        if form == "glyphs":
+            assert element.get("x") == " ".join(f"{node_x + g[0]:.3f}" for g in glyphs)
+            assert element.get("y") == " ".join(f"{node_y + g[1]:.3f}" for g in glyphs)
+            assert element.get("textLength") is None
+        else:
+            # The run's origin: where the previous runs of the text end.
+            assert element.get("x") == f"{node_x + glyphs[0][0]:.3f}" == f"{node_x + pen:.3f}"
+            assert element.get("y") == f"{node_y:.3f}"
+            assert element.get("textLength") == f"{width:.3f}"
+        held = (element.get("direction"), element.get("unicode-bidi"))
+        assert held == (("ltr", "bidi-override") if form == "start ltr" else (None, None))
+        pen = np.float32(pen + width)
+
