@@ -51,8 +51,8 @@ struct Objects {
 constexpr auto one_required(const char* name) {
   return parameters<Objects>(required<&Objects::a, borrowed_object>(name));
 }
-constexpr auto one_defaulted(const char* name) {
-  return parameters<Objects>(defaulted<&Objects::a, borrowed_object>(name));
+constexpr auto one_defaulted(const char* name, const char* default_text) {
+  return parameters<Objects>(defaulted<&Objects::a, borrowed_object>(name, default_text));
 }
 constexpr auto kNoParameters = parameters<Objects>();
 
@@ -158,7 +158,7 @@ PyObject* dash_body(Objects& a) {
   if (!*dash) return none();
   return float_list(std::vector<double>((*dash)->begin(), (*dash)->end()));
 }
-constexpr Function k_dash{nullptr, "dash", "dash(dash=None)\n--\n\n", one_defaulted("dash"),
+constexpr Function k_dash{nullptr, "dash", "dash(dash=None)\n--\n\n", one_defaulted("dash", "None"),
                           &dash_body};
 
 PyObject* clip_circle_body(Objects& a) {
@@ -168,11 +168,11 @@ PyObject* clip_circle_body(Objects& a) {
   return Py_BuildValue("(ddd)", (**circle)[0], (**circle)[1], (**circle)[2]);
 }
 constexpr Function k_clip_circle{nullptr, "clip_circle", "clip_circle(clip_circle=None)\n--\n\n",
-                                 one_defaulted("clip_circle"), &clip_circle_body};
+                                 one_defaulted("clip_circle", "None"), &clip_circle_body};
 
 PyObject* opacity_body(Objects& a) { return number(extract_opacity(a.a)); }
 constexpr Function k_opacity{nullptr, "opacity", "opacity(opacity=1.0)\n--\n\n",
-                             one_defaulted("opacity"), &opacity_body};
+                             one_defaulted("opacity", "1.0"), &opacity_body};
 
 PyObject* scene_count_body(Objects& a) {
   const auto scenes = extract_scene_list(a.a);
@@ -196,7 +196,8 @@ PyObject* matching_body(Objects& a) {
 }
 constexpr auto kMatchingParameters = parameters<Objects>(
     required<&Objects::a, borrowed_object>("a"), required<&Objects::b, borrowed_object>("b"),
-    defaulted<&Objects::c, borrowed_object>("c"), defaulted<&Objects::d, borrowed_object>("d"));
+    defaulted<&Objects::c, borrowed_object>("c", "None"),
+    defaulted<&Objects::d, borrowed_object>("d", "None"));
 constexpr Function k_matching{nullptr, "matching", "matching(a, b, c=None, d=None)\n--\n\n",
                               kMatchingParameters, &matching_body<4>};
 constexpr Function k_one_required{nullptr, "one_required", "one_required(a)\n--\n\n",
