@@ -203,6 +203,16 @@ constexpr Function k_matching{nullptr, "matching", "matching(a, b, c=None, d=Non
 constexpr Function k_one_required{nullptr, "one_required", "one_required(a)\n--\n\n",
                                   one_required("a"), &matching_body<1>};
 
+// Defaults holding commas, brackets and quotes: the table and the signature split alike.
+constexpr auto kSplittingParameters =
+    parameters<Objects>(required<&Objects::a, borrowed_object>("a"),
+                        defaulted<&Objects::b, borrowed_object>("b", "(1, (2, 3))"),
+                        defaulted<&Objects::c, borrowed_object>("c", "\", )\""),
+                        defaulted<&Objects::d, borrowed_object>("d", "['[', {'k': 4}]"));
+constexpr Function k_splitting{nullptr, "splitting",
+                               "splitting(a, b=(1, (2, 3)), c=\", )\", d=['[', {'k': 4}])\n--\n\n",
+                               kSplittingParameters, &matching_body<4>};
+
 PyObject* fault_body(Objects& a) {
   const auto text = extract_str(a.a, "message");
   if (!text) return nullptr;
@@ -377,6 +387,7 @@ PyMethodDef g_functions[] = {
     module_function_def<k_scene_count>(),
     module_function_def<k_matching>(),
     module_function_def<k_one_required>(),
+    module_function_def<k_splitting>(),
     module_function_def<k_fault>(),
     module_function_def<k_fault_without_lock>(),
     module_function_def<k_nesting_count>(),

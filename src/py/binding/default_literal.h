@@ -4,10 +4,10 @@
 // tells whether a native field holds what a converter makes of that value, so that the
 // initialiser of a request field can be checked against the text `inspect.signature` shows.
 //
-// Numbers are read exactly: a float literal with at most 19 significant digits and a decimal
-// exponent within +-22 is one correctly rounded division or product of two exact doubles, the
-// value the interpreter gives the same literal. Other forms (tuples, escapes, long numbers) read
-// as unsupported and match no field.
+// Numbers are read exactly: a float literal whose significant digits make an integer below 2^53
+// and whose decimal exponent lies within +-22 is one correctly rounded division or product of two
+// exact doubles, the value the interpreter gives the same literal. Other forms (tuples, escapes,
+// longer numbers) read as unsupported and match no field.
 
 #include <bit>
 #include <cstddef>
@@ -54,58 +54,86 @@ constexpr DefaultLiteral read_str(std::string_view text) {
   return literal;
 }
 
+// Digits as an integer times a power of ten. Zeros are held back until a later digit needs them,
+// so that "200.0" is 2 x 10^2: trailing zeros cost no precision.
+struct DecimalDigits {
+  std::uint64_t mantissa = 0;
+  int exponent = 0;
+  int digits = 0;
+  bool point = false;
+  bool too_long = false;  // more than 19 significant digits
+
+  constexpr void add(char c) {
+    ++digits;
+    if (point) --exponent;
+    if (c == '0') {
+      if (mantissa != 0) ++held_zeros_;
+      return;
+    }
+    for (int i = 0; i <= held_zeros_; ++i) mantissa *= 10;
+    significant_ += held_zeros_ + 1;
+    held_zeros_ = 0;
+    too_long = too_long || significant_ > 19;
+    mantissa += static_cast<std::uint64_t>(c - '0');
+  }
+  constexpr int scale() const { return exponent + held_zeros_; }
+
+ private:
+  int held_zeros_ = 0;
+  int significant_ = 0;
+};
+
 constexpr DefaultLiteral read_number(std::string_view text) {
   DefaultLiteral literal;
   const bool negative = text.starts_with('-');
   if (negative) text.remove_prefix(1);
-  std::uint64_t mantissa = 0;
-  int significant = 0, exponent = 0, digits = 0;
-  bool point = false, scientific = false;
+  DecimalDigits number;
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && !point) {
-      point = true;
-      continue;
+    if (text[i] == '.' && !number.point) {
+      number.point = true;
+    } else if (is_digit(text[i])) {
+      number.add(text[i]);
+    } else {
+      break;
     }
-    if (!is_digit(c)) break;
-    ++digits;
-    if (mantissa == 0 && c == '0') {
-      if (point) --exponent;
-      continue;
-    }
-    if (++significant > 19) return literal;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-    if (point) --exponent;
   }
-  if (digits == 0) return literal;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    scientific = true;
+  if (number.digits == 0 || number.too_long) return literal;
+  int exponent = 0;
+  const bool scientific = i < text.size() && (text[i] == 'e' || text[i] == 'E');
+  if (scientific) {
     ++i;
     const bool exponent_negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    int written = 0, exponent_digits = 0;
-    for (; i < text.size() && is_digit(text[i]) && written < 1000; ++i, ++exponent_digits) {
-      written = written * 10 + (text[i] - '0');
+    int exponent_digits = 0;
+    for (; i < text.size() && is_digit(text[i]) && exponent < 1000; ++i, ++exponent_digits) {
+      exponent = exponent * 10 + (text[i] - '0');
     }
     if (exponent_digits == 0) return literal;
-    exponent += exponent_negative ? -written : written;
+    if (exponent_negative) exponent = -exponent;
   }
   if (i != text.size()) return literal;
-  if (!point && !scientific) {
+  exponent += number.scale();
+  if (!number.point && !scientific) {
+    std::uint64_t magnitude = number.mantissa;
+    for (int k = 0; k < exponent; ++k) {
+      if (magnitude > UINT64_MAX / 10) return literal;
+      magnitude *= 10;
+    }
     literal.kind = DefaultLiteral::Kind::Int;
-    literal.negative = negative && mantissa != 0;
-    literal.magnitude = mantissa;
-    literal.number = negative ? -static_cast<double>(mantissa) : static_cast<double>(mantissa);
+    literal.negative = negative && magnitude != 0;
+    literal.magnitude = magnitude;
+    literal.number = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
     return literal;
   }
-  if (mantissa == 0) {
+  if (number.mantissa == 0) {
     exponent = 0;
-  } else if (mantissa >= kExactMantissa || exponent < -22 || exponent > 22) {
+  } else if (number.mantissa >= kExactMantissa || exponent < -22 || exponent > 22) {
     return literal;
   }
-  const double magnitude = exponent < 0 ? static_cast<double>(mantissa) / power_of_ten(-exponent)
-                                        : static_cast<double>(mantissa) * power_of_ten(exponent);
+  const double mantissa = static_cast<double>(number.mantissa);
+  const double magnitude = exponent < 0 ? mantissa / power_of_ten(-exponent)
+                                        : mantissa * power_of_ten(exponent);
   literal.kind = DefaultLiteral::Kind::Float;
   literal.number = negative ? -magnitude : magnitude;
   return literal;
