@@ -29,6 +29,7 @@ TEST(DefaultLiteral, ReadsTheLiteralsOfTextSignatures) {
       {"7", Kind::Int, 7},
       {"-3", Kind::Int, -3},
       {"0", Kind::Int, 0},
+      {"-0", Kind::Int, 0.0},  // an int has no negative zero
       {"200.0", Kind::Float, 200.0},
       {"0.1", Kind::Float, 0.1},
       {"3.14159", Kind::Float, 3.14159},

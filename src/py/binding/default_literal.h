@@ -123,7 +123,8 @@ constexpr DefaultLiteral read_number(std::string_view text) {
     literal.kind = DefaultLiteral::Kind::Int;
     literal.negative = negative && magnitude != 0;
     literal.magnitude = magnitude;
-    literal.number = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
+    literal.number = static_cast<double>(magnitude);
+    if (literal.negative) literal.number = -literal.number;
     return literal;
   }
   if (number.mantissa == 0) {
