@@ -70,7 +70,8 @@ TEST(DefaultLiteral, ReadsTheLiteralsOfTextSignatures) {
     const DefaultLiteral literal = read_default_literal(c.text);
     EXPECT_EQ(literal.kind, c.kind) << c.text;
     if (c.kind == Kind::Int || c.kind == Kind::Float) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(literal.number), std::bit_cast<std::uint64_t>(c.number))
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(literal.number),
+                std::bit_cast<std::uint64_t>(c.number))
           << c.text;
     }
     if (c.kind == Kind::Bool) {

@@ -68,7 +68,8 @@ static_assert(!documents(
 static_assert(!documents(
     "sample(width, font=\"body\", dpi=200.0, title=None, opacity=1.0, extra=(1, \"a, b\"))"
     "\n--\n\n"));
-static_assert(!documents("sample(width, dpi=200.0, font=\"body\", title=None, opacity=1.0)\n--\n\n"));
+static_assert(
+    !documents("sample(width, dpi=200.0, font=\"body\", title=None, opacity=1.0)\n--\n\n"));
 static_assert(!documents(
     "sample(width, dpi=200.0, font=\"body\", title=None, opacity=1.0, extra=(1, \"a, b\"), z=1)"
     "\n--\n\n"));

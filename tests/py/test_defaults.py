@@ -98,7 +98,10 @@ def outcome(name, arguments):
 
 
 def full_call(name):
-    calls = METHOD_CALLS[name[len("Scene."):]] if name.startswith("Scene.") else FUNCTION_CALLS[name]
+    if name.startswith("Scene."):
+        calls = METHOD_CALLS[name[len("Scene."):]]
+    else:
+        calls = FUNCTION_CALLS[name]
     return dict(calls, **CALL_CHANGES.get(name, {}))
 
 

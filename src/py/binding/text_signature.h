@@ -58,9 +58,9 @@ constexpr bool is_identifier(std::string_view text) {
 // every bracket pair and every quoted string.
 class Nesting {
  public:
-  // Takes the character at `text[i]` (after any the caller skipped); returns how many characters
-  // it consumed (2 for an escape inside a string). False from `balanced()` once a closing bracket
-  // does not match.
+  // Takes in the character at `text[i]` and returns how many characters it used: 2 for a
+  // backslash escape inside a string, else 1. A closing bracket that does not match the innermost
+  // open one, or nesting deeper than any signature needs, breaks the walk for good.
   constexpr std::size_t step(std::string_view text, std::size_t i) {
     const char c = text[i];
     if (quote_ != 0) {
