@@ -30,7 +30,6 @@ constexpr auto kSceneParameters =
     parameters<SceneRequest>(required<&SceneRequest::width, extract_f64>("width"),
                              required<&SceneRequest::height, extract_f64>("height"));
 static_assert(signature_matches(kSceneDoc, "Scene", false, kSceneParameters));
-static_assert(initialisers_are_defaults(kSceneParameters));
 
 PyObject* scene_new(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
   return call_frame([&]() -> PyObject* {

@@ -1,7 +1,6 @@
-// Cases of the two compile-time checks every function record runs on its parameter table
-// (py/binding/parameters.h): each static_assert is a test, run by building the probe. A failing
-// check stops the build of the module itself, so the cases here are the ones that show what the
-// checks refuse.
+// Cases of the two compile-time checks on every parameter table (py/binding/parameters.h): each
+// static_assert is a test, run by building the probe. A failing check stops the build of the
+// module itself, so the cases here are the ones that show what the checks refuse.
 #include <optional>
 #include <string_view>
 
@@ -98,28 +97,26 @@ static_assert(!documents(
 static_assert(!documents(
     "sample(width, dpi=200.0, font=\"body\", title=None, opacity=1.0, extra=(1, \"a, b\"))\n\n"));
 
-// ---- the table against the request's initialisers --------------------------------------------
+// ---- the request's initialisers against the table -------------------------------------------
+// (kSample itself compiles only because each of its initialisers is the value its text names.)
 
-static_assert(initialisers_are_defaults(kSample));
-
-template <auto Member, auto Convert>
+template <auto Member>
 constexpr bool initialiser_matches(const char* default_text) {
-  return initialisers_are_defaults(
-      parameters<Sample>(defaulted<Member, Convert>("parameter", default_text)));
+  return detail::initialiser_is<Member, Sample>(default_text);
 }
 
-static_assert(!initialiser_matches<&Sample::dpi, extract_f64>("300.0"));
-static_assert(!initialiser_matches<&Sample::dpi, extract_f64>("200.0000000000001"));
-static_assert(initialiser_matches<&Sample::dpi, extract_f64>("200"));
-static_assert(initialiser_matches<&Sample::dpi, extract_f64>("2e2"));
-static_assert(!initialiser_matches<&Sample::dpi, extract_f64>("None"));
-static_assert(!initialiser_matches<&Sample::font, extract_str>("\"body-bold\""));
-static_assert(!initialiser_matches<&Sample::font, extract_str>("None"));
-static_assert(!initialiser_matches<&Sample::title, none_or<extract_str>>("\"Title\""));
-static_assert(!initialiser_matches<&Sample::opacity, extract_f32>("0.5"));
-static_assert(!initialiser_matches<&Sample::width, extract_f64>("1.0"));
+static_assert(!initialiser_matches<&Sample::dpi>("300.0"));
+static_assert(!initialiser_matches<&Sample::dpi>("200.0000000000001"));
+static_assert(initialiser_matches<&Sample::dpi>("200"));
+static_assert(initialiser_matches<&Sample::dpi>("2e2"));
+static_assert(!initialiser_matches<&Sample::dpi>("None"));
+static_assert(!initialiser_matches<&Sample::font>("\"body-bold\""));
+static_assert(!initialiser_matches<&Sample::font>("None"));
+static_assert(!initialiser_matches<&Sample::title>("\"Title\""));
+static_assert(!initialiser_matches<&Sample::opacity>("0.5"));
+static_assert(!initialiser_matches<&Sample::width>("1.0"));
 // "..." names no value, so there is nothing to compare.
-static_assert(initialiser_matches<&Sample::dpi, extract_f64>("..."));
+static_assert(initialiser_matches<&Sample::dpi>("..."));
 
 }  // namespace
 }  // namespace tarnwick::py

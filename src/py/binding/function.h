@@ -39,9 +39,6 @@ struct Function {
   constexpr bool signature_is_documented() const {
     return signature_matches(doc, name, owner != nullptr, parameters);
   }
-  constexpr bool defaults_are_initialisers() const {
-    return initialisers_are_defaults(parameters);
-  }
 };
 
 template <class Request, std::size_t N, class Body>
@@ -121,8 +118,6 @@ template <const auto& F>
 PyObject* fast_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static_assert(F.signature_is_documented(),
                 "the parameter table must match the docstring's text signature");
-  static_assert(F.defaults_are_initialisers(),
-                "each defaulted field's initialiser must be the value its default text names");
   return call_frame([&]() -> PyObject* {
     static const ParameterList parameters = detail::parameter_list(F.owner, F.name, F.parameters);
     Arguments matched(parameters);

@@ -14,10 +14,10 @@
 //       defaulted<&ToPngRequest::dpi, extract_f64>("dpi", "200.0"),
 //       defaulted<&ToPngRequest::transparent, extract_bool>("transparent", "False"));
 //
-// The function record (function.h) checks the table at compile time, against the text signature
-// (the same names in the same order, each default written exactly as the table writes it) and
-// against the request (the initialiser of each defaulted field is the value its text names,
-// default_literal.h). Matching uses the table's names, so the docstring, `inspect.signature`,
+// Both sides of each default are checked at compile time: building the table checks that the
+// field's initialiser is the value its text names (default_literal.h), and the function record
+// (function.h) checks the table against the text signature (the same names in the same order,
+// each default written exactly as the table writes it). Matching uses the table's names, so the docstring, `inspect.signature`,
 // the messages, the converters and the values used for omitted arguments cannot drift apart. A
 // default written "..." names no value: its field's initialiser is the only statement of it.
 //
@@ -44,9 +44,6 @@ struct Parameter {
   const char* default_text;  // as the text signature writes it; null when required
   // Converts a given argument into its field; false with the Python exception set.
   bool (*convert)(PyObject* value, const char* name, Request& request);
-  // Whether the field's initialiser is the value `default_text` names (for the compile-time
-  // check; null when required).
-  bool (*initialiser_is)(std::string_view default_text);
 };
 
 namespace detail {
@@ -88,21 +85,26 @@ constexpr bool initialiser_is(std::string_view default_text) {
   return literal_gives(request.*Member, literal);
 }
 
+// Not constexpr: reaching it while a table is built stops the compilation there, with the field
+// (the `Member` of the entry being bound) in the message.
+inline void the_field_initialiser_is_not_the_default_text() {}
+
 // One table entry before it knows its request type (a field may sit in a base of the request).
 template <auto Member, auto Convert, bool Defaulted>
 struct FieldParameter {
   const char* name;
   const char* default_text;
 
+  // Tables are constants, so this runs at compile time and checks the initialiser there.
   template <class Request>
   requires std::is_base_of_v<RequestOf<Member>, Request>
   constexpr Parameter<Request> bind() const {
     if constexpr (Defaulted) {
-      return {name, default_text, &convert_field<Member, Convert, Request>,
-              &initialiser_is<Member, Request>};
-    } else {
-      return {name, nullptr, &convert_field<Member, Convert, Request>, nullptr};
+      if (std::is_constant_evaluated() && !initialiser_is<Member, Request>(default_text)) {
+        the_field_initialiser_is_not_the_default_text();
+      }
     }
+    return {name, default_text, &convert_field<Member, Convert, Request>};
   }
 };
 
@@ -171,17 +173,6 @@ constexpr bool signature_matches(std::string_view doc, std::string_view function
     }
   }
   return signature.valid() && !receiver_expected && index == N;
-}
-
-// True when every defaulted field of a fresh request holds the value its default text names.
-template <class Request, std::size_t N>
-constexpr bool initialisers_are_defaults(const std::array<Parameter<Request>, N>& parameters) {
-  for (const Parameter<Request>& parameter : parameters) {
-    if (parameter.default_text != nullptr && !parameter.initialiser_is(parameter.default_text)) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace tarnwick::py
