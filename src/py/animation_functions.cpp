@@ -56,7 +56,7 @@ constexpr auto kScenesToGifParameters = parameters<ScenesToGifRequest>(
     required<&ScenesToGifRequest::scenes, extract_scene_list>("scenes"),
     required<&ScenesToGifRequest::scale, extract_f64>("scale"),
     required<&ScenesToGifRequest::delay_cs, extract_u16>("delay_cs"),
-    defaulted<&ScenesToGifRequest::infinite, extract_bool>("infinite"));
+    defaulted<&ScenesToGifRequest::infinite, extract_bool>("infinite", "True"));
 
 PyObject* scenes_to_gif_body(ScenesToGifRequest& request) {
   return encode_animation(request.scenes, [&](const std::vector<const Scene*>& scenes) {
@@ -79,7 +79,7 @@ constexpr auto kScenesToApngParameters = parameters<ScenesToApngRequest>(
     required<&ScenesToApngRequest::dpi, extract_f64>("dpi"),
     required<&ScenesToApngRequest::delay_num, extract_u16>("delay_num"),
     required<&ScenesToApngRequest::delay_den, extract_u16>("delay_den"),
-    defaulted<&ScenesToApngRequest::infinite, extract_bool>("infinite"));
+    defaulted<&ScenesToApngRequest::infinite, extract_bool>("infinite", "True"));
 
 PyObject* scenes_to_apng_body(ScenesToApngRequest& request) {
   return encode_animation(request.scenes, [&](const std::vector<const Scene*>& scenes) {

@@ -153,7 +153,7 @@ struct ListColormapsRequest {
 };
 
 constexpr auto kListColormapsParameters = parameters<ListColormapsRequest>(
-    defaulted<&ListColormapsRequest::category, none_or<extract_str>>("category"));
+    defaulted<&ListColormapsRequest::category, none_or<extract_str>>("category", "None"));
 
 PyObject* list_colormaps_body(ListColormapsRequest& request) {
   if (!request.category) return str_list_result(color::colormap_names());

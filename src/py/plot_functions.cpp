@@ -59,7 +59,7 @@ struct NiceTicksRequest {
 constexpr auto kNiceTicksParameters = parameters<NiceTicksRequest>(
     required<&NiceTicksRequest::vmin, extract_f64>("vmin"),
     required<&NiceTicksRequest::vmax, extract_f64>("vmax"),
-    defaulted<&NiceTicksRequest::max_ticks, extract_usize>("max_ticks"));
+    defaulted<&NiceTicksRequest::max_ticks, extract_usize>("max_ticks", "7"));
 
 PyObject* nice_ticks_body(NiceTicksRequest& request) {
   auto ticks = plot::nice_ticks(request.vmin, request.vmax, request.max_ticks);
@@ -143,14 +143,15 @@ constexpr auto kSolveLayoutParameters = parameters<LayoutRequest>(
     required<&LayoutRequest::nrows, extract_usize>("nrows"),
     required<&LayoutRequest::ncols, extract_usize>("ncols"),
     required<&LayoutRequest::cells, extract_list<to_layout_cell>>("cells"),
-    defaulted<&LayoutRequest::outer_margin, extract_f64>("outer_margin"),
-    defaulted<&LayoutRequest::hspace, extract_f64>("hspace"),
-    defaulted<&LayoutRequest::wspace, extract_f64>("wspace"),
-    defaulted<&LayoutRequest::suptitle_h, extract_f64>("suptitle_h"),
-    defaulted<&LayoutRequest::legend_w, extract_f64>("legend_w"),
-    defaulted<&LayoutRequest::spans, none_or<extract_list<to_grid_span>>>("spans"),
-    defaulted<&LayoutRequest::width_ratios, none_or<extract_list<to_f64>>>("width_ratios"),
-    defaulted<&LayoutRequest::height_ratios, none_or<extract_list<to_f64>>>("height_ratios"));
+    defaulted<&LayoutRequest::outer_margin, extract_f64>("outer_margin", "5.0"),
+    defaulted<&LayoutRequest::hspace, extract_f64>("hspace", "0.0"),
+    defaulted<&LayoutRequest::wspace, extract_f64>("wspace", "0.0"),
+    defaulted<&LayoutRequest::suptitle_h, extract_f64>("suptitle_h", "0.0"),
+    defaulted<&LayoutRequest::legend_w, extract_f64>("legend_w", "0.0"),
+    defaulted<&LayoutRequest::spans, none_or<extract_list<to_grid_span>>>("spans", "None"),
+    defaulted<&LayoutRequest::width_ratios, none_or<extract_list<to_f64>>>("width_ratios", "None"),
+    defaulted<&LayoutRequest::height_ratios, none_or<extract_list<to_f64>>>("height_ratios",
+                                                                            "None"));
 
 PyObject* solve_layout_body(LayoutRequest& request) {
   auto layout = plot::solve_layout(request);
@@ -192,10 +193,10 @@ PyObject* paired_range_body(PairedRangeRequest& request) {
                        ranges->second.max);
 }
 
-constexpr auto kOffsetRangeParameters =
-    parameters<ValuesRequest>(required<&ValuesRequest::values, extract_f64_array>("values"),
-                              required<&ValuesRequest::offsets, extract_f64_array>("offsets"),
-                              defaulted<&ValuesRequest::two_sided, extract_bool>("two_sided"));
+constexpr auto kOffsetRangeParameters = parameters<ValuesRequest>(
+    required<&ValuesRequest::values, extract_f64_array>("values"),
+    required<&ValuesRequest::offsets, extract_f64_array>("offsets"),
+    defaulted<&ValuesRequest::two_sided, extract_bool>("two_sided", "True"));
 
 PyObject* offset_range_body(ValuesRequest& request) {
   return optional_range(plot::offset_range(request.values, request.offsets, request.two_sided));
@@ -244,8 +245,8 @@ struct HistogramRequest {
 constexpr auto kHistogramParameters = parameters<HistogramRequest>(
     required<&HistogramRequest::values, extract_scanned_values>("values"),
     required<&HistogramRequest::bins, extract_usize>("bins"),
-    defaulted<&HistogramRequest::range, none_or<extract_bounds>>("range"),
-    defaulted<&HistogramRequest::density, extract_bool>("density"));
+    defaulted<&HistogramRequest::range, none_or<extract_bounds>>("range", "None"),
+    defaulted<&HistogramRequest::density, extract_bool>("density", "False"));
 
 PyObject* histogram_body(HistogramRequest& request) {
   auto histogram = run_without_interpreter_lock([&] {

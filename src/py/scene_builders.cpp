@@ -26,9 +26,8 @@ std::optional<Point> to_point(PyObject* item) {
   return Point{(*xy)[0], (*xy)[1]};
 }
 
-constexpr auto extract_cap = extract_keyword<parse_line_cap>;
-constexpr auto extract_join = extract_keyword<parse_line_join>;
-constexpr auto extract_fill_rule = extract_keyword<parse_fill_rule>;
+// The keyword options (axis scales, cap, join, fill rule) are kept as the words given and read
+// by the body: reading a word never fails, and a default stays the word the signature shows.
 
 // Data-to-device coefficients and axis scale keywords, shared by the data-mapped builders.
 struct MappingFields {
@@ -50,27 +49,27 @@ struct AddPathRequest {
   std::optional<Rgba8> fill_color;
   bool close = false;
   std::optional<std::vector<float>> dash;
-  LineCap cap = LineCap::Butt;
-  LineJoin join = LineJoin::Round;
-  FillRule fill_rule = FillRule::NonZero;
+  std::string_view cap = "butt";
+  std::string_view join = "round";
+  std::string_view fill_rule = "nonzero";
 };
 
 constexpr auto kAddPathParameters = parameters<AddPathRequest>(
     required<&AddPathRequest::points, extract_list<to_point>>("points"),
-    defaulted<&AddPathRequest::stroke_color, none_or<extract_rgba>>("stroke_color"),
-    defaulted<&AddPathRequest::stroke_width, extract_f64>("stroke_width"),
-    defaulted<&AddPathRequest::fill_color, none_or<extract_rgba>>("fill_color"),
-    defaulted<&AddPathRequest::close, extract_bool>("close"),
-    defaulted<&AddPathRequest::dash, extract_dash>("dash"),
-    defaulted<&AddPathRequest::cap, extract_cap>("cap"),
-    defaulted<&AddPathRequest::join, extract_join>("join"),
-    defaulted<&AddPathRequest::fill_rule, extract_fill_rule>("fill_rule"));
+    defaulted<&AddPathRequest::stroke_color, none_or<extract_rgba>>("stroke_color", "None"),
+    defaulted<&AddPathRequest::stroke_width, extract_f64>("stroke_width", "1.0"),
+    defaulted<&AddPathRequest::fill_color, none_or<extract_rgba>>("fill_color", "None"),
+    defaulted<&AddPathRequest::close, extract_bool>("close", "False"),
+    defaulted<&AddPathRequest::dash, extract_dash>("dash", "None"),
+    defaulted<&AddPathRequest::cap, extract_str>("cap", "\"butt\""),
+    defaulted<&AddPathRequest::join, extract_str>("join", "\"round\""),
+    defaulted<&AddPathRequest::fill_rule, extract_str>("fill_rule", "\"nonzero\""));
 
 PyObject* add_path_body(MutableScene& scene, AddPathRequest& request) {
-  const StrokeOptions stroke{std::move(request.dash), request.stroke_width, request.cap,
-                             request.join};
+  const StrokeOptions stroke{std::move(request.dash), request.stroke_width,
+                             parse_line_cap(request.cap), parse_line_join(request.join)};
   push_path_node(*scene, request.points, request.stroke_color, request.fill_color, request.close,
-                 stroke, request.fill_rule);
+                 stroke, parse_fill_rule(request.fill_rule));
   return none();
 }
 
@@ -81,8 +80,8 @@ struct AddLineXformRequest : MappingFields {
   Rgba8 stroke_color;
   double stroke_width = 1.0;
   std::optional<std::vector<float>> dash;
-  LineCap cap = LineCap::Round;
-  LineJoin join = LineJoin::Round;
+  std::string_view cap = "round";
+  std::string_view join = "round";
   bool simplify = true;
   double simplify_threshold = 0.1;
 };
@@ -95,18 +94,18 @@ constexpr auto kAddLineXformParameters = parameters<AddLineXformRequest>(
     required<&AddLineXformRequest::ay, extract_f64>("ay"),
     required<&AddLineXformRequest::by, extract_f64>("by"),
     required<&AddLineXformRequest::stroke_color, extract_rgba>("stroke_color"),
-    defaulted<&AddLineXformRequest::stroke_width, extract_f64>("stroke_width"),
-    defaulted<&AddLineXformRequest::dash, extract_dash>("dash"),
-    defaulted<&AddLineXformRequest::cap, extract_cap>("cap"),
-    defaulted<&AddLineXformRequest::join, extract_join>("join"),
-    defaulted<&AddLineXformRequest::simplify, extract_bool>("simplify"),
-    defaulted<&AddLineXformRequest::simplify_threshold, extract_f64>("simplify_threshold"),
-    defaulted<&AddLineXformRequest::x_scale, extract_str>("x_scale"),
-    defaulted<&AddLineXformRequest::y_scale, extract_str>("y_scale"));
+    defaulted<&AddLineXformRequest::stroke_width, extract_f64>("stroke_width", "1.0"),
+    defaulted<&AddLineXformRequest::dash, extract_dash>("dash", "None"),
+    defaulted<&AddLineXformRequest::cap, extract_str>("cap", "\"round\""),
+    defaulted<&AddLineXformRequest::join, extract_str>("join", "\"round\""),
+    defaulted<&AddLineXformRequest::simplify, extract_bool>("simplify", "True"),
+    defaulted<&AddLineXformRequest::simplify_threshold, extract_f64>("simplify_threshold", "0.1"),
+    defaulted<&AddLineXformRequest::x_scale, extract_str>("x_scale", "\"linear\""),
+    defaulted<&AddLineXformRequest::y_scale, extract_str>("y_scale", "\"linear\""));
 
 PyObject* add_line_xform_body(MutableScene& scene, AddLineXformRequest& request) {
-  const StrokeOptions stroke{std::move(request.dash), request.stroke_width, request.cap,
-                             request.join};
+  const StrokeOptions stroke{std::move(request.dash), request.stroke_width,
+                             parse_line_cap(request.cap), parse_line_join(request.join)};
   push_polyline(*scene, request.xs, request.ys, request.mapping(), request.stroke_color, stroke,
                 PolylineOptions{request.simplify, request.simplify_threshold});
   return none();
@@ -129,9 +128,9 @@ constexpr auto kAddBandXformParameters = parameters<AddBandXformRequest>(
     required<&AddBandXformRequest::ay, extract_f64>("ay"),
     required<&AddBandXformRequest::by, extract_f64>("by"),
     required<&AddBandXformRequest::fill_color, extract_rgba>("fill_color"),
-    defaulted<&AddBandXformRequest::swap_axes, extract_bool>("swap_axes"),
-    defaulted<&AddBandXformRequest::x_scale, extract_str>("x_scale"),
-    defaulted<&AddBandXformRequest::y_scale, extract_str>("y_scale"));
+    defaulted<&AddBandXformRequest::swap_axes, extract_bool>("swap_axes", "False"),
+    defaulted<&AddBandXformRequest::x_scale, extract_str>("x_scale", "\"linear\""),
+    defaulted<&AddBandXformRequest::y_scale, extract_str>("y_scale", "\"linear\""));
 
 PyObject* add_band_xform_body(MutableScene& scene, AddBandXformRequest& request) {
   push_band(*scene, request.seq, request.lo, request.hi, request.fill_color, request.swap_axes,
@@ -163,10 +162,10 @@ constexpr auto markers_parameters(const char* fill_name) {
       required<&Request::marker, extract_marker>("marker"),
       required<&Request::diameter, extract_f64>("diameter"),
       required<&Request::fill, ConvertFill>(fill_name),
-      defaulted<&Request::edge_color, none_or<extract_rgba>>("edge_color"),
-      defaulted<&Request::edge_width, extract_f64>("edge_width"),
-      defaulted<&Request::x_scale, extract_str>("x_scale"),
-      defaulted<&Request::y_scale, extract_str>("y_scale"));
+      defaulted<&Request::edge_color, none_or<extract_rgba>>("edge_color", "None"),
+      defaulted<&Request::edge_width, extract_f64>("edge_width", "1.0"),
+      defaulted<&Request::x_scale, extract_str>("x_scale", "\"linear\""),
+      defaulted<&Request::y_scale, extract_str>("y_scale", "\"linear\""));
 }
 
 using OneFillRequest = MarkersRequest<Rgba8>;
@@ -197,16 +196,16 @@ struct AddImageRequest {
   bool flip_x = false, flip_y = false;
 };
 
-constexpr auto kAddImageParameters =
-    parameters<AddImageRequest>(required<&AddImageRequest::rgba, extract_bytes>("rgba"),
-                                required<&AddImageRequest::width, extract_u32>("width"),
-                                required<&AddImageRequest::height, extract_u32>("height"),
-                                required<&AddImageRequest::x, extract_f64>("x"),
-                                required<&AddImageRequest::y, extract_f64>("y"),
-                                required<&AddImageRequest::w, extract_f64>("w"),
-                                required<&AddImageRequest::h, extract_f64>("h"),
-                                defaulted<&AddImageRequest::flip_x, extract_bool>("flip_x"),
-                                defaulted<&AddImageRequest::flip_y, extract_bool>("flip_y"));
+constexpr auto kAddImageParameters = parameters<AddImageRequest>(
+    required<&AddImageRequest::rgba, extract_bytes>("rgba"),
+    required<&AddImageRequest::width, extract_u32>("width"),
+    required<&AddImageRequest::height, extract_u32>("height"),
+    required<&AddImageRequest::x, extract_f64>("x"),
+    required<&AddImageRequest::y, extract_f64>("y"),
+    required<&AddImageRequest::w, extract_f64>("w"),
+    required<&AddImageRequest::h, extract_f64>("h"),
+    defaulted<&AddImageRequest::flip_x, extract_bool>("flip_x", "False"),
+    defaulted<&AddImageRequest::flip_y, extract_bool>("flip_y", "False"));
 
 PyObject* add_image_body(MutableScene& scene, AddImageRequest& request) {
   push_image_node(*scene, std::move(request.rgba), request.width, request.height, request.x,
@@ -237,8 +236,8 @@ constexpr auto kAddColormappedImageParameters = parameters<AddColormappedImageRe
     required<&AddColormappedImageRequest::y, extract_f64>("y"),
     required<&AddColormappedImageRequest::w, extract_f64>("w"),
     required<&AddColormappedImageRequest::h, extract_f64>("h"),
-    defaulted<&AddColormappedImageRequest::norm, extract_str>("norm"),
-    defaulted<&AddColormappedImageRequest::flip_x, extract_bool>("flip_x"));
+    defaulted<&AddColormappedImageRequest::norm, extract_str>("norm", "\"linear\""),
+    defaulted<&AddColormappedImageRequest::flip_x, extract_bool>("flip_x", "False"));
 
 PyObject* add_colormapped_image_body(MutableScene& scene, AddColormappedImageRequest& request) {
   ColormappedImage image{request.values,       request.width, request.height,

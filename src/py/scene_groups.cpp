@@ -26,9 +26,9 @@ constexpr auto kBeginGroupParameters = parameters<BeginGroupRequest>(
     required<&BeginGroupRequest::d, extract_f64>("d"),
     required<&BeginGroupRequest::e, extract_f64>("e"),
     required<&BeginGroupRequest::f, extract_f64>("f"),
-    defaulted<&BeginGroupRequest::clip, none_or<extract_f64_tuple<4>>>("clip"),
-    defaulted<&BeginGroupRequest::opacity, extract_opacity>("opacity"),
-    defaulted<&BeginGroupRequest::clip_circle, extract_clip_circle>("clip_circle"));
+    defaulted<&BeginGroupRequest::clip, none_or<extract_f64_tuple<4>>>("clip", "None"),
+    defaulted<&BeginGroupRequest::opacity, extract_opacity>("opacity", "1.0"),
+    defaulted<&BeginGroupRequest::clip_circle, extract_clip_circle>("clip_circle", "None"));
 
 std::optional<ClipPath> group_clip(const BeginGroupRequest& request) {
   if (request.clip_circle) {

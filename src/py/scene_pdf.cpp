@@ -22,10 +22,10 @@ struct ToPdfRequest {
 };
 
 constexpr auto kToPdfParameters =
-    parameters<ToPdfRequest>(defaulted<&ToPdfRequest::tagged, extract_bool>("tagged"),
-                             defaulted<&ToPdfRequest::title, none_or<extract_str>>("title"),
-                             defaulted<&ToPdfRequest::alt, none_or<extract_str>>("alt"),
-                             defaulted<&ToPdfRequest::dpi, extract_f64>("dpi"));
+    parameters<ToPdfRequest>(defaulted<&ToPdfRequest::tagged, extract_bool>("tagged", "False"),
+                             defaulted<&ToPdfRequest::title, none_or<extract_str>>("title", "None"),
+                             defaulted<&ToPdfRequest::alt, none_or<extract_str>>("alt", "None"),
+                             defaulted<&ToPdfRequest::dpi, extract_f64>("dpi", "..."));
 
 PyObject* to_pdf_body(SharedScene& scene, ToPdfRequest& request) {
   auto pdf = run_without_interpreter_lock([&] {

@@ -15,9 +15,9 @@ struct ToPngRequest {
   bool transparent = false;
 };
 
-constexpr auto kToPngParameters =
-    parameters<ToPngRequest>(defaulted<&ToPngRequest::dpi, extract_f64>("dpi"),
-                             defaulted<&ToPngRequest::transparent, extract_bool>("transparent"));
+constexpr auto kToPngParameters = parameters<ToPngRequest>(
+    defaulted<&ToPngRequest::dpi, extract_f64>("dpi", "200.0"),
+    defaulted<&ToPngRequest::transparent, extract_bool>("transparent", "False"));
 
 PyObject* to_png_body(SharedScene& scene, ToPngRequest& request) {
   auto png = run_without_interpreter_lock(

@@ -19,7 +19,7 @@ struct ToSvgRequest {
 };
 
 constexpr auto kToSvgParameters =
-    parameters<ToSvgRequest>(defaulted<&ToSvgRequest::dpi, extract_f64>("dpi"));
+    parameters<ToSvgRequest>(defaulted<&ToSvgRequest::dpi, extract_f64>("dpi", "..."));
 
 PyObject* to_svg_body(SharedScene& scene, ToSvgRequest& request) {
   const std::string document =

@@ -54,7 +54,7 @@ PyObject* measure_text_body(SharedScene&, TextRequest& request) {
 
 constexpr auto kMissingGlyphsParameters =
     parameters<TextRequest>(required<&TextRequest::text, extract_str>("text"),
-                            defaulted<&TextRequest::font, extract_str>("font"));
+                            defaulted<&TextRequest::font, extract_str>("font", "\"body\""));
 
 PyObject* missing_glyphs_body(SharedScene&, TextRequest& request) {
   const FaceRef face = text::face_for_selector(request.font);
@@ -76,7 +76,7 @@ PyObject* missing_glyphs_body(SharedScene&, TextRequest& request) {
 // The vertical metrics of the selected face at a size.
 constexpr auto kFaceMetricsParameters =
     parameters<TextRequest>(required<&TextRequest::size, extract_f32>("size"),
-                            defaulted<&TextRequest::font, extract_str>("font"));
+                            defaulted<&TextRequest::font, extract_str>("font", "\"body\""));
 
 text::FaceVMetrics vmetrics_for(const TextRequest& request) {
   return text::face_vmetrics(text::face_for_selector(request.font), request.size);

@@ -29,7 +29,7 @@ struct SceneRequest {
 constexpr auto kSceneParameters =
     parameters<SceneRequest>(required<&SceneRequest::width, extract_f64>("width"),
                              required<&SceneRequest::height, extract_f64>("height"));
-static_assert(signature_matches(kSceneDoc, "Scene", kSceneParameters));
+static_assert(signature_matches(kSceneDoc, "Scene", false, kSceneParameters));
 
 PyObject* scene_new(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
   return call_frame([&]() -> PyObject* {

@@ -23,8 +23,8 @@ inline constexpr auto kAddTextParameters = parameters<AddTextRequest>(
     required<&AddTextRequest::x, extract_f64>("x"), required<&AddTextRequest::y, extract_f64>("y"),
     required<&AddTextRequest::text, extract_str>("text"),
     required<&AddTextRequest::size, extract_f32>("size"),
-    defaulted<&AddTextRequest::color, extract_rgba>("color"),
-    defaulted<&AddTextRequest::font, extract_str>("font"));
+    defaulted<&AddTextRequest::color, extract_rgba>("color", "..."),
+    defaulted<&AddTextRequest::font, extract_str>("font", "\"body\""));
 
 // Text and size in points, with the face a `font` selector names.
 struct TextRequest {
@@ -36,6 +36,6 @@ struct TextRequest {
 inline constexpr auto kMeasureTextParameters =
     parameters<TextRequest>(required<&TextRequest::text, extract_str>("text"),
                             required<&TextRequest::size, extract_f32>("size"),
-                            defaulted<&TextRequest::font, extract_str>("font"));
+                            defaulted<&TextRequest::font, extract_str>("font", "\"body\""));
 
 }  // namespace tarnwick::py

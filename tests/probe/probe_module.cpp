@@ -51,8 +51,8 @@ struct Objects {
 constexpr auto one_required(const char* name) {
   return parameters<Objects>(required<&Objects::a, borrowed_object>(name));
 }
-constexpr auto one_defaulted(const char* name) {
-  return parameters<Objects>(defaulted<&Objects::a, borrowed_object>(name));
+constexpr auto one_defaulted(const char* name, const char* default_text) {
+  return parameters<Objects>(defaulted<&Objects::a, borrowed_object>(name, default_text));
 }
 constexpr auto kNoParameters = parameters<Objects>();
 
@@ -158,7 +158,7 @@ PyObject* dash_body(Objects& a) {
   if (!*dash) return none();
   return float_list(std::vector<double>((*dash)->begin(), (*dash)->end()));
 }
-constexpr Function k_dash{nullptr, "dash", "dash(dash=None)\n--\n\n", one_defaulted("dash"),
+constexpr Function k_dash{nullptr, "dash", "dash(dash=None)\n--\n\n", one_defaulted("dash", "None"),
                           &dash_body};
 
 PyObject* clip_circle_body(Objects& a) {
@@ -168,11 +168,11 @@ PyObject* clip_circle_body(Objects& a) {
   return Py_BuildValue("(ddd)", (**circle)[0], (**circle)[1], (**circle)[2]);
 }
 constexpr Function k_clip_circle{nullptr, "clip_circle", "clip_circle(clip_circle=None)\n--\n\n",
-                                 one_defaulted("clip_circle"), &clip_circle_body};
+                                 one_defaulted("clip_circle", "None"), &clip_circle_body};
 
 PyObject* opacity_body(Objects& a) { return number(extract_opacity(a.a)); }
 constexpr Function k_opacity{nullptr, "opacity", "opacity(opacity=1.0)\n--\n\n",
-                             one_defaulted("opacity"), &opacity_body};
+                             one_defaulted("opacity", "1.0"), &opacity_body};
 
 PyObject* scene_count_body(Objects& a) {
   const auto scenes = extract_scene_list(a.a);
@@ -196,11 +196,22 @@ PyObject* matching_body(Objects& a) {
 }
 constexpr auto kMatchingParameters = parameters<Objects>(
     required<&Objects::a, borrowed_object>("a"), required<&Objects::b, borrowed_object>("b"),
-    defaulted<&Objects::c, borrowed_object>("c"), defaulted<&Objects::d, borrowed_object>("d"));
+    defaulted<&Objects::c, borrowed_object>("c", "None"),
+    defaulted<&Objects::d, borrowed_object>("d", "None"));
 constexpr Function k_matching{nullptr, "matching", "matching(a, b, c=None, d=None)\n--\n\n",
                               kMatchingParameters, &matching_body<4>};
 constexpr Function k_one_required{nullptr, "one_required", "one_required(a)\n--\n\n",
                                   one_required("a"), &matching_body<1>};
+
+// Defaults holding commas, brackets and quotes: the table and the signature split alike.
+constexpr auto kSplittingParameters =
+    parameters<Objects>(required<&Objects::a, borrowed_object>("a"),
+                        defaulted<&Objects::b, borrowed_object>("b", "(1, (2, 3))"),
+                        defaulted<&Objects::c, borrowed_object>("c", "\", )\""),
+                        defaulted<&Objects::d, borrowed_object>("d", "['[', {'k': 4}]"));
+constexpr Function k_splitting{nullptr, "splitting",
+                               "splitting(a, b=(1, (2, 3)), c=\", )\", d=['[', {'k': 4}])\n--\n\n",
+                               kSplittingParameters, &matching_body<4>};
 
 PyObject* fault_body(Objects& a) {
   const auto text = extract_str(a.a, "message");
@@ -376,6 +387,7 @@ PyMethodDef g_functions[] = {
     module_function_def<k_scene_count>(),
     module_function_def<k_matching>(),
     module_function_def<k_one_required>(),
+    module_function_def<k_splitting>(),
     module_function_def<k_fault>(),
     module_function_def<k_fault_without_lock>(),
     module_function_def<k_nesting_count>(),

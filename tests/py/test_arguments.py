@@ -2,6 +2,7 @@
 renaming of TypeErrors, the float-array buffer path and the borrow flags (through the test
 probe, which exposes the binding layer directly)."""
 
+import inspect
 import re
 import sys
 
@@ -58,6 +59,15 @@ def test_keywords_fill_parameters_and_none_is_a_value():
     assert probe.matching(1, b=2) == (1, 2, ..., ...)
     assert probe.matching(d=4, b=2, a=1) == (1, 2, ..., 4)
     assert probe.matching(1, 2, None) == (1, 2, None, ...)
+
+
+def test_defaults_holding_commas_brackets_and_quotes_are_one_parameter_each():
+    signature = inspect.signature(probe.splitting)
+    assert [(p.name, p.default) for p in signature.parameters.values()] == [
+        ("a", inspect.Parameter.empty), ("b", (1, (2, 3))), ("c", ", )"), ("d", ["[", {"k": 4}])]
+    assert probe.splitting(1, d=4) == (1, ..., ..., 4)
+    raises(TypeError, "splitting() takes from 1 to 4 positional arguments but 5 were given",
+           probe.splitting, *range(5))
 
 
 # ---- basic kinds ----------------------------------------------------------------------------

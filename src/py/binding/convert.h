@@ -130,15 +130,6 @@ auto extract_list(PyObject* object, const char* name) {
   return named(to_list(object, Item), name);
 }
 
-// A keyword option: the str kind, then `Parse` (which never fails) on its text.
-template <auto Parse>
-auto extract_keyword(PyObject* object, const char* name)
-    -> std::optional<decltype(Parse(std::string_view()))> {
-  const auto text = named(to_str(object), name);
-  if (!text) return std::nullopt;
-  return Parse(*text);
-}
-
 // ---- named converters ----------------------------------------------------------------------
 std::optional<double> extract_f64(PyObject* object, const char* name);
 std::optional<float> extract_f32(PyObject* object, const char* name);

@@ -37,7 +37,7 @@ struct Function {
   Body body;
 
   constexpr bool signature_is_documented() const {
-    return signature_matches(doc, name, parameters);
+    return signature_matches(doc, name, owner != nullptr, parameters);
   }
 };
 
@@ -50,6 +50,11 @@ struct NoArgsFunction {
   const char* name;
   const char* doc;
   PyObject* (*body)(PyObject* self);
+
+  constexpr bool signature_is_documented() const {
+    struct NoArguments {};
+    return signature_matches(doc, name, owner != nullptr, std::array<Parameter<NoArguments>, 0>{});
+  }
 };
 
 namespace detail {
@@ -61,7 +66,7 @@ ParameterList parameter_list(const char* owner, const char* name,
   std::size_t required = 0;
   for (const Parameter<Request>& parameter : parameters) {
     names.emplace_back(parameter.name);
-    if (!parameter.has_default) ++required;
+    if (parameter.default_text == nullptr) ++required;
   }
   return ParameterList::make(owner, name, std::move(names), required);
 }
@@ -123,6 +128,8 @@ PyObject* fast_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
 
 template <const NoArgsFunction& F>
 PyObject* no_args_entry(PyObject* self, PyObject* /*unused*/) {
+  static_assert(F.signature_is_documented(),
+                "a function without arguments must document an empty text signature");
   return call_frame([&]() -> PyObject* { return F.body(self); });
 }
 

@@ -3,19 +3,23 @@
 //
 // A request struct holds the converted arguments; the initialiser of a field is the default of
 // its parameter. A parameter table names each parameter once, in signature order, with the field
-// it fills and the converter that fills it:
+// it fills, the converter that fills it and, for an optional parameter, its default as the text
+// signature writes it:
 //
 //   struct ToPngRequest {
 //     double dpi = 200.0;
 //     bool transparent = false;
 //   };
 //   constexpr auto kToPngParameters = parameters<ToPngRequest>(
-//       defaulted<&ToPngRequest::dpi, extract_f64>("dpi"),
-//       defaulted<&ToPngRequest::transparent, extract_bool>("transparent"));
+//       defaulted<&ToPngRequest::dpi, extract_f64>("dpi", "200.0"),
+//       defaulted<&ToPngRequest::transparent, extract_bool>("transparent", "False"));
 //
-// The function record (function.h) checks the table against the text signature at compile time:
-// the same names in the same order, a default exactly where the signature has one. Matching
-// uses the table's names, so the docstring, the messages and the converters cannot drift apart.
+// Both sides of each default are checked at compile time: building the table checks that the
+// field's initialiser is the value its text names (default_literal.h), and the function record
+// (function.h) checks the table against the text signature (the same names in the same order,
+// each default written exactly as the table writes it). Matching uses the table's names, so the docstring, `inspect.signature`,
+// the messages, the converters and the values used for omitted arguments cannot drift apart. A
+// default written "..." names no value: its field's initialiser is the only statement of it.
 //
 // A converter is `std::optional<T>(PyObject*, const char* name)` (a named converter: it applies
 // the TypeError renaming rule itself) or `std::optional<T>(PyObject*)` (it names its own errors).
@@ -28,14 +32,16 @@
 #include <type_traits>
 #include <utility>
 
+#include "py/binding/default_literal.h"
 #include "py/binding/python.h"
+#include "py/binding/text_signature.h"
 
 namespace tarnwick::py {
 
 template <class Request>
 struct Parameter {
   const char* name;
-  bool has_default;
+  const char* default_text;  // as the text signature writes it; null when required
   // Converts a given argument into its field; false with the Python exception set.
   bool (*convert)(PyObject* value, const char* name, Request& request);
 };
@@ -69,16 +75,36 @@ bool convert_field(PyObject* value, const char* name, Request& request) {
   return true;
 }
 
+// What an omitted argument leaves in the field, a fresh request's initialiser, is the value the
+// default text names; "..." names none.
+template <auto Member, class Request>
+constexpr bool initialiser_is(std::string_view default_text) {
+  const DefaultLiteral literal = read_default_literal(default_text);
+  if (literal.kind == DefaultLiteral::Kind::Ellipsis) return true;
+  const Request request{};
+  return literal_gives(request.*Member, literal);
+}
+
+// Not constexpr: reaching it while a table is built stops the compilation there, with the field
+// (the `Member` of the entry being bound) in the message.
+inline void the_field_initialiser_is_not_the_default_text() {}
+
 // One table entry before it knows its request type (a field may sit in a base of the request).
-template <auto Member, auto Convert>
+template <auto Member, auto Convert, bool Defaulted>
 struct FieldParameter {
   const char* name;
-  bool has_default;
+  const char* default_text;
 
+  // Tables are constants, so this runs at compile time and checks the initialiser there.
   template <class Request>
   requires std::is_base_of_v<RequestOf<Member>, Request>
   constexpr Parameter<Request> bind() const {
-    return {name, has_default, &convert_field<Member, Convert, Request>};
+    if constexpr (Defaulted) {
+      if (std::is_constant_evaluated() && !initialiser_is<Member, Request>(default_text)) {
+        the_field_initialiser_is_not_the_default_text();
+      }
+    }
+    return {name, default_text, &convert_field<Member, Convert, Request>};
   }
 };
 
@@ -86,14 +112,15 @@ struct FieldParameter {
 
 // A parameter without a default.
 template <auto Member, auto Convert>
-constexpr detail::FieldParameter<Member, Convert> required(const char* name) {
-  return {name, false};
+constexpr detail::FieldParameter<Member, Convert, false> required(const char* name) {
+  return {name, nullptr};
 }
 
-// A parameter with a default: the field's initialiser.
+// A parameter with a default: the field's initialiser, written `default_text` in the signature.
 template <auto Member, auto Convert>
-constexpr detail::FieldParameter<Member, Convert> defaulted(const char* name) {
-  return {name, true};
+constexpr detail::FieldParameter<Member, Convert, true> defaulted(const char* name,
+                                                                  const char* default_text) {
+  return {name, default_text};
 }
 
 // The parameter table of `Request`, in signature order.
@@ -119,42 +146,33 @@ std::optional<std::optional<Converted<Convert>>> none_or(PyObject* value, const 
 // call): it never fails.
 inline std::optional<PyObject*> borrowed_object(PyObject* value) { return value; }
 
-// ---- the compile-time check against the text signature ------------------------------------
+// ---- the compile-time checks ----------------------------------------------------------------
 
-namespace detail {
-
-constexpr std::string_view trim_spaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace detail
-
-// True when the parameter list of the signature line "name($self, a, b=1)" (or "name(a, b=1)")
-// names the table's parameters in order, with defaults exactly where the table has them.
+// True when the text signature at the head of `doc` lists, after "$self" exactly when `method`,
+// the table's parameters in order: the same names, each default where the table has one and
+// written as the table writes it, and nothing the matcher cannot do (no "/", "*", "*args" or
+// "**kwargs").
 template <class Request, std::size_t N>
-constexpr bool signature_matches(std::string_view doc, std::string_view function,
+constexpr bool signature_matches(std::string_view doc, std::string_view function, bool method,
                                  const std::array<Parameter<Request>, N>& parameters) {
-  const std::string_view line = doc.substr(0, doc.find('\n'));
-  if (!line.starts_with(function) || line.size() <= function.size() ||
-      line[function.size()] != '(' || !line.ends_with(')')) {
-    return false;
-  }
-  std::string_view inside = line.substr(function.size() + 1, line.size() - function.size() - 2);
+  TextSignature signature(doc, function);
+  SignatureItem item;
+  bool receiver_expected = method;
   std::size_t index = 0;
-  while (!inside.empty()) {
-    const std::size_t comma = inside.find(',');
-    const std::string_view item = detail::trim_spaces(inside.substr(0, comma));
-    inside = comma == std::string_view::npos ? std::string_view() : inside.substr(comma + 1);
-    if (item == "$self" && index == 0) continue;
-    if (index == N) return false;
-    const std::size_t equals = item.find('=');
+  while (signature.next(item)) {
+    if (std::exchange(receiver_expected, false)) {
+      if (item.kind != SignatureItem::Kind::Receiver) return false;
+      continue;
+    }
+    if (item.kind != SignatureItem::Kind::Parameter || index == N) return false;
     const Parameter<Request>& parameter = parameters[index++];
-    if (item.substr(0, equals) != std::string_view(parameter.name)) return false;
-    if ((equals != std::string_view::npos) != parameter.has_default) return false;
+    if (item.name != std::string_view(parameter.name)) return false;
+    if (item.has_default != (parameter.default_text != nullptr)) return false;
+    if (item.has_default && item.default_text != std::string_view(parameter.default_text)) {
+      return false;
+    }
   }
-  return index == N;
+  return signature.valid() && !receiver_expected && index == N;
 }
 
 }  // namespace tarnwick::py
