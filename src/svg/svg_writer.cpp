@@ -148,17 +148,6 @@ void write_path(SvgWriter& writer, const PathNode& node) {
   out += "/>\n";
 }
 
-// Whether glyph i draws character i of the run's text: as many glyphs as characters, glyph i's
-// cluster being the byte offset of character i.
-bool one_glyph_per_character(const ShapedRun& run) {
-  std::size_t i = 0;
-  for (std::size_t pos = 0; pos < run.text.size(); ++i) {
-    if (i == run.glyphs.size() || run.glyphs[i].cluster != pos) return false;
-    text::next_char(run.text, pos);
-  }
-  return i == run.glyphs.size();
-}
-
 void append_coordinate_list(std::string& out, double origin, const std::vector<ShapedGlyph>& glyphs,
                             float ShapedGlyph::*coordinate) {
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -186,10 +175,10 @@ void run_start_attributes(std::string& out, const TextNode& node, const ShapedRu
   if (std::isfinite(width) && width > 0) decimal_attribute(out, "textLength", width);
 }
 
-// Where each glyph draws one character, every character gets its glyph's position. Elsewhere
-// (ligatures, marks merged into their base's cluster, reordered or decomposed clusters) readers
-// would hand the glyph positions to the wrong characters, and they break shaping at every
-// absolutely placed character. Such a run gets its start only and is shaped by the reader, which
+// Where each glyph is the face's own glyph for one character, every character gets its glyph's
+// position. Elsewhere (ligatures, joined or substituted forms, marks merged into their base's
+// cluster, reordered or decomposed clusters) readers would hand the glyph positions to the wrong
+// characters, and they break shaping at every absolutely placed character. Such a run gets its start only and is shaped by the reader, which
 // draws the same glyphs from the embedded font; its length pins the reader's advances, which
 // drift from ours at small sizes, to the run's width. Right-to-left text is shaped in logical
 // order, left to right, so such a run must not be reordered by the reader either.
@@ -197,9 +186,9 @@ void write_text(SvgWriter& writer, const TextNode& node) {
   std::string& out = writer.body;
   for (const ShapedRun& run : node.runs) {
     if (run.glyphs.empty()) continue;
-    const bool glyph_per_character = one_glyph_per_character(run);
+    const bool follows_characters = text::glyphs_follow_characters(run);
     out += "<text";
-    if (glyph_per_character) {
+    if (follows_characters) {
       glyph_position_attributes(out, node, run);
     } else {
       run_start_attributes(out, node, run);
@@ -213,7 +202,7 @@ void write_text(SvgWriter& writer, const TextNode& node) {
     out += '"';
     color_attribute(out, "fill", node.color);
     if (node.color.a != 255) opacity_attribute(out, "opacity", node.color.a);
-    if (!glyph_per_character && text::has_right_to_left_characters(run.text)) {
+    if (!follows_characters && text::has_right_to_left_characters(run.text)) {
       attribute(out, "direction", "ltr");
       attribute(out, "unicode-bidi", "bidi-override");
     }

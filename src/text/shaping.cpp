@@ -80,6 +80,22 @@ bool has_right_to_left_characters(std::string_view text) {
   return false;
 }
 
+bool glyphs_follow_characters(const ShapedRun& run) {
+  const FaceRef face{run.font_bytes, run.face_index};
+  if (!face.bytes || !parse_face(*face.bytes, face.face_index)) return false;
+  const ShaperFace shaper = shaper_cache().get(face, make_shaper_face);
+  std::size_t i = 0;
+  for (std::size_t pos = 0; pos < run.text.size(); ++i) {
+    if (i == run.glyphs.size() || run.glyphs[i].cluster != pos) return false;
+    hb_codepoint_t nominal = 0;
+    if (!hb_font_get_nominal_glyph(shaper.font.get(), next_char(run.text, pos), &nominal)) {
+      nominal = 0;
+    }
+    if (run.glyphs[i].glyph_id != nominal) return false;
+  }
+  return i == run.glyphs.size();
+}
+
 std::shared_ptr<hb_font_t> shaper_font(const FaceRef& face) {
   return pinned_to_buffer(shaper_cache().get(face, make_shaper_face).font, face.bytes);
 }

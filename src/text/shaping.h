@@ -23,6 +23,12 @@ ShapedRun shape_run(const FaceRef& face, std::string_view text, float size);
 // otherwise than shape_run.
 bool has_right_to_left_characters(std::string_view text);
 
+// Whether a reader that draws each character of the run on its own, with the run's face, draws
+// the run's glyphs: one glyph per character in text order, each the glyph the face's character
+// map gives that character (glyph 0 where it gives none). Any shaping that substitutes, joins,
+// composes or reorders glyphs makes it false; so does a face whose bytes do not parse.
+bool glyphs_follow_characters(const ShapedRun& run);
+
 // The shaper's font object of a face: HarfBuzz's, at a scale of one unit per font unit and
 // immutable, so that any thread may read metrics, outlines and MATH data from it. It comes from
 // the same process-wide cache as the fonts shape_run uses, and holds the face's bytes alive while

@@ -20,6 +20,8 @@
 #include "common/base64.h"
 #include "core/scene.h"
 #include "svg/svg_writer.h"
+#include "text/shaping.h"
+#include "text/utf8.h"
 
 namespace tarnwick::svg {
 namespace {
@@ -133,14 +135,21 @@ TEST(SvgText, ContentIsEscapedAndKeepsTheDocumentWellFormed) {
 
 // A run with hand-placed glyphs, {cluster, x, y, advance} each; the writer never looks at glyph
 // ids.
+// Each glyph is the face's own glyph for the character at its cluster, unless `substituted`.
 ShapedRun placed_run(const SharedBytes& font, std::string text,
-                     std::vector<std::array<float, 4>> glyphs) {
+                     std::vector<std::array<float, 4>> glyphs, bool substituted = false) {
   ShapedRun run;
   run.text = std::move(text);
   run.font_bytes = font;
   run.size = 12;
+  const std::shared_ptr<hb_font_t> shaper = text::shaper_font(FaceRef{font, 0});
   for (const auto& [cluster, x, y, advance] : glyphs) {
-    run.glyphs.push_back({x, y, advance, static_cast<std::uint32_t>(cluster), 1});
+    std::size_t at = static_cast<std::size_t>(cluster);
+    hb_codepoint_t glyph = 0;
+    hb_font_get_nominal_glyph(shaper.get(), text::next_char(run.text, at), &glyph);
+    if (substituted) glyph += 1;
+    run.glyphs.push_back({x, y, advance, static_cast<std::uint32_t>(cluster),
+                          static_cast<std::uint16_t>(glyph)});
   }
   return run;
 }
@@ -161,6 +170,7 @@ TEST(SvgText, RunPositionsFollowHowGlyphsMapToCharacters) {
     std::string text;
     std::vector<std::array<float, 4>> glyphs;
     std::string start_tag;  // of the element, for a node at (10, 20)
+    bool substituted = false;  // glyphs other than the characters' own (joined forms)
   };
   const std::vector<Case> cases = {
       {"one glyph per character", "ab", {{0, 0, 0, 6.5f}, {1, 6.5f, 0, 7.25f}},
@@ -169,6 +179,11 @@ TEST(SvgText, RunPositionsFollowHowGlyphsMapToCharacters) {
        "<text x=\"10.000 15.000 20.000 22.500\" y=\"20.000 20.000 19.000 20.000\"" + per_glyph_tail},
       {"right-to-left letters, one glyph each", "\u05e9\u05dc", {{0, 0, 0, 8}, {2, 8, 0, 7}},
        "<text x=\"10.000 18.000\" y=\"20.000 20.000\"" + per_glyph_tail},
+      {"one glyph per character, substituted", "ab", {{0, 0, 0, 6.5f}, {1, 6.5f, 0, 7.25f}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"13.750\"" + per_glyph_tail, true},
+      {"right-to-left joined forms, one glyph each", "\u0628\u064a\u062a",
+       {{0, 0, 0, 5}, {2, 5, 0, 4}, {4, 9, 0, 6}},
+       "<text x=\"10.000\" y=\"20.000\" textLength=\"15.000\"" + held_ltr_tail, true},
       {"ligature", "office", {{0, 0, 0, 6}, {1, 6, 0, 12}, {4, 18, 0, 6}, {5, 24, 0, 6.5f}},
        "<text x=\"10.000\" y=\"20.000\" textLength=\"30.500\"" + per_glyph_tail},
       {"base and mark composed", "e\u0301", {{0, 0, 0, 6.25f}},
@@ -196,7 +211,7 @@ TEST(SvgText, RunPositionsFollowHowGlyphsMapToCharacters) {
   for (const Case& c : cases) {
     Scene scene;
     scene.width = scene.height = 100;
-    scene.root.push_back(TextNode{{placed_run(font, c.text, c.glyphs)}, 10, 20, Rgba8{0, 0, 0, 255}});
+    scene.root.push_back(TextNode{{placed_run(font, c.text, c.glyphs, c.substituted)}, 10, 20, Rgba8{0, 0, 0, 255}});
     const std::string document = write_svg_document(scene, 72);
     const std::size_t start = document.find("<text");
     ASSERT_NE(start, std::string::npos) << c.what;
