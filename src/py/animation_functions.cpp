@@ -4,6 +4,7 @@
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
 #include "py/binding/function.h"
+#include "py/binding/results.h"
 #include "py/registry.h"
 #include "py/scene_object.h"
 #include "raster/animation_export.h"
@@ -38,9 +39,7 @@ PyObject* encode_animation(const std::vector<Ref>& objects, Encode&& encode) {
     return raise_error(status.error());
   }
   auto bytes = run_without_interpreter_lock([&] { return encode(borrowed.scenes); });
-  if (!bytes) return raise_error(bytes.error());
-  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes->data()),
-                                   static_cast<Py_ssize_t>(bytes->size()));
+  return result_or_error(bytes, bytes_result);
 }
 
 // ---- scenes_to_gif --------------------------------------------------------------------------

@@ -201,9 +201,7 @@ constexpr auto kColormapRgbaLutParameters =
 
 PyObject* colormap_rgba_lut_body(TableRequest& request) {
   const auto lut = color::colormap_rgba_lut(request.table, request.alpha);
-  if (!lut) return raise_error(lut.error());
-  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(lut->data()),
-                                   static_cast<Py_ssize_t>(lut->size()));
+  return result_or_error(lut, bytes_result);
 }
 
 // ---- map_colors ---------------------------------------------------------------------------

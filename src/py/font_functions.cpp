@@ -86,9 +86,7 @@ PyObject* resolved_font_variants_body(PyObject* /*module*/) {
 
 PyObject* body_font_bytes_body(PyObject* /*module*/) {
   const text::ResolvedFace face = text::resolve_body_face(false, false);
-  const auto& bytes = *face.face.bytes;
-  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()),
-                                   static_cast<Py_ssize_t>(bytes.size()));
+  return bytes_result(*face.face.bytes);
 }
 
 constexpr Function kSetSansSerif{

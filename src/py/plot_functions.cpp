@@ -42,13 +42,6 @@ PyObject* optional_range(const std::optional<plot::ValueRange>& range) {
   return range ? range_tuple(*range) : none();
 }
 
-// The Python result of a computation that may have failed.
-template <class T, class Build>
-PyObject* result_or_error(Result<T>& result, Build&& build) {
-  if (!result) return raise_error(result.error());
-  return build(*result);
-}
-
 // ---- nice_ticks -----------------------------------------------------------------------------
 
 struct NiceTicksRequest {
@@ -406,10 +399,7 @@ PyObject* contourf_image_body(ContourRequest& request) {
                                 request.band_lut, request.upsample);
   });
   return result_or_error(image, [](const plot::ContourfImage& img) -> PyObject* {
-    // Built directly: Py_BuildValue's "y#" turns the null data of an empty image into None.
-    Ref pixels =
-        Ref::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(img.pixels.data()),
-                                             static_cast<Py_ssize_t>(img.pixels.size())));
+    Ref pixels = Ref::steal(bytes_result(img.pixels));
     if (!pixels) return nullptr;
     return Py_BuildValue("(OKK)", pixels.get(), static_cast<unsigned long long>(img.width),
                          static_cast<unsigned long long>(img.height));

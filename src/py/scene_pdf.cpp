@@ -7,6 +7,7 @@
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
 #include "py/binding/function.h"
+#include "py/binding/results.h"
 #include "py/registry.h"
 #include "py/scene_object.h"
 
@@ -31,9 +32,7 @@ PyObject* to_pdf_body(SharedScene& scene, ToPdfRequest& request) {
   auto pdf = run_without_interpreter_lock([&] {
     return pdf::export_scene_pdf(*scene, request.tagged, request.title, request.alt, request.dpi);
   });
-  if (!pdf) return raise_error(pdf.error());
-  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(pdf->data()),
-                                   static_cast<Py_ssize_t>(pdf->size()));
+  return result_or_error(pdf, bytes_result);
 }
 
 constexpr Function kToPdf{"Scene", "to_pdf",

@@ -2,6 +2,7 @@
 #include "py/binding/convert.h"
 #include "py/binding/frame.h"
 #include "py/binding/function.h"
+#include "py/binding/results.h"
 #include "py/registry.h"
 #include "py/scene_object.h"
 #include "raster/png_export.h"
@@ -22,9 +23,7 @@ constexpr auto kToPngParameters = parameters<ToPngRequest>(
 PyObject* to_png_body(SharedScene& scene, ToPngRequest& request) {
   auto png = run_without_interpreter_lock(
       [&] { return raster::render_png(*scene, request.dpi, request.transparent); });
-  if (!png) return raise_error(png.error());
-  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(png->data()),
-                                   static_cast<Py_ssize_t>(png->size()));
+  return result_or_error(png, bytes_result);
 }
 
 constexpr Function kToPng{"Scene", "to_png",

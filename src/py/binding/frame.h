@@ -39,6 +39,13 @@ void raise_panic(const std::string& message, const std::source_location* where);
 // Sets the Python exception that corresponds to an Error value. Always returns null.
 PyObject* raise_error(const Error& error);
 
+// The Python result built from a computation's success, or its error raised.
+template <class Result, class Build>
+PyObject* result_or_error(Result&& result, Build&& build) {
+  if (!result) return raise_error(result.error());
+  return build(*result);
+}
+
 namespace detail {
 
 // Steps 2, 3 and 6 of the frame: count this frame on the thread and apply deferred releases.

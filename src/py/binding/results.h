@@ -2,7 +2,9 @@
 // Python results built from native values. Each returns a new reference, or null with the
 // interpreter's error set.
 
+#include <cstdint>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,12 @@ namespace tarnwick::py {
 
 inline PyObject* str_result(std::string_view text) {
   return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+// Built directly: Py_BuildValue's "y#" would turn the null data of an empty buffer into None.
+inline PyObject* bytes_result(std::span<const std::uint8_t> bytes) {
+  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<Py_ssize_t>(bytes.size()));
 }
 
 // A new list with make_item(item) for every item (null with the error set when one fails).
