@@ -52,7 +52,7 @@ SharedBytes italic() {
 
 // A run whose glyphs stand far above and below the baseline, as marks placed by a shaper do.
 ShapedRun marks_run() {
-  ShapedRun run = shaped_run(regular(), repeated("Hxo^", 120), 18);
+  ShapedRun run = shaped_run(regular(), repeated("Hxo^", 80), 18);
   for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
     run.glyphs[i].y = i % 3 == 0 ? -60.0f : i % 3 == 1 ? 75.5f : 0.0f;
   }
@@ -104,9 +104,9 @@ const CullCase kCases[] = {
     {"long run past the right edge",
      [] {
        return std::vector<SceneNode>{
-           text_node({shaped_run(regular(), repeated("Hamburgefonts 0123 ", 4000), 26)}, 3.3, 40.7,
+           text_node({shaped_run(regular(), repeated("Hamburgefonts 0123 ", 2000), 26)}, 3.3, 40.7,
                      kInk),
-           text_node({shaped_run(regular(), repeated("EHFLT gjpqy ", 600), 13)}, -500.2, 120.45,
+           text_node({shaped_run(regular(), repeated("EHFLT gjpqy ", 150), 13)}, -500.2, 120.45,
                      kInk)};
      }},
     {"rotated run",
@@ -118,17 +118,17 @@ const CullCase kCases[] = {
     {"skewed run",
      [] {
        return only(group(
-           {text_node({shaped_run(italic(), repeated("Skew Wj ", 300), 30)}, -120, 60, kInk)},
+           {text_node({shaped_run(italic(), repeated("Skew Wj ", 120), 30)}, -120, 60, kInk)},
            {1.1, 0.35, -0.9, 0.8, 30.25, 10}));
      }},
     {"mirrored runs",
      [] {
        return std::vector<SceneNode>{
-           group({text_node({shaped_run(regular(), repeated("Mirror ", 200), 28)}, 10, 50, kInk)},
+           group({text_node({shaped_run(regular(), repeated("Mirror ", 100), 28)}, 10, 50, kInk)},
                  {-1, 0, 0, 1, 300, 0}),
-           group({text_node({shaped_run(regular(), repeated("Upside ", 200), 28)}, 10, 50, kInk)},
+           group({text_node({shaped_run(regular(), repeated("Upside ", 100), 28)}, 10, 50, kInk)},
                  {1, 0, 0, -1, 0, 210.4}),
-           group({text_node({shaped_run(regular(), repeated("Turned ", 200), 21)}, 0, 0, kInk)},
+           group({text_node({shaped_run(regular(), repeated("Turned ", 100), 21)}, 0, 0, kInk)},
                  rotation(180 + 20, 280, 190))};
      }},
     {"marks far from the baseline", [] { return only(text_node({marks_run()}, 4.5, 95.3, kInk)); }},
@@ -192,18 +192,20 @@ const CullCase kCases[] = {
      }},
 };
 
-// Draws the scene band by band, each band a canvas of its own rows, with or without the caches
-// of a banded render; white background, native words.
+// Draws the scene in bands of `band_rows` rows, each a canvas of its own, handing cairo strips
+// of `strip_rows` rows; white background, native words. Bands of the whole height make one canvas
+// drawn in those strips, as a render drawn as one band is.
 std::vector<std::uint32_t> draw_in_bands(const std::vector<SceneNode>& root, std::uint32_t width,
-                                         std::uint32_t height, double scale, std::uint32_t rows,
+                                         std::uint32_t height, double scale,
+                                         std::uint32_t band_rows, std::uint32_t strip_rows,
                                          const SharedRasterCaches* caches) {
   std::vector<std::uint32_t> words(std::size_t{width} * height, 0xFFFF'FFFFu);
   const Affine base{scale, 0, 0, scale, 0, 0};
-  for (std::uint32_t first = 0; first < height; first += rows) {
-    const std::uint32_t band_rows = std::min(rows, height - first);
+  for (std::uint32_t first = 0; first < height; first += band_rows) {
+    const std::uint32_t rows = std::min(band_rows, height - first);
     Canvas canvas = Canvas::view(words.data() + std::size_t{first} * width,
-                                 static_cast<int>(width), static_cast<int>(band_rows), width, 0,
-                                 first, {width, height}, static_cast<int>(rows));
+                                 static_cast<int>(width), static_cast<int>(rows), width, 0, first,
+                                 {width, height}, static_cast<int>(strip_rows));
     draw_nodes_raster(canvas, root, base, nullptr, caches);
     canvas.begin_direct();
   }
@@ -248,13 +250,16 @@ TEST(RasterBandCulling, BandsDrawWhatTheyWouldDrawWithoutCulling) {
     EXPECT_GT(ink, 2000u);
     EXPECT_GE(inked_bands, 3u);
 
-    // Every band of one and of five rows, with the caches against without: a box too small by
-    // the anti-aliasing margin loses the faint edge pixels of the rows next to a glyph.
+    // Bands of one and of six rows, with the caches, against one band drawn in strips of as
+    // many rows without them: a box too small by the anti-aliasing margin loses the faint edge
+    // pixels of the rows next to a glyph.
     SharedRasterCaches caches;
     prepare_shared_caches(scene, {scale, 0, 0, scale, 0, 0}, caches);
-    for (const std::uint32_t rows : {1u, 5u}) {
-      const auto culled = draw_in_bands(scene, size.width, size.height, scale, rows, &caches);
-      const auto all = draw_in_bands(scene, size.width, size.height, scale, rows, nullptr);
+    for (const std::uint32_t rows : {1u, 6u}) {
+      const auto culled =
+          draw_in_bands(scene, size.width, size.height, scale, rows, rows, &caches);
+      const auto all =
+          draw_in_bands(scene, size.width, size.height, scale, size.height, rows, nullptr);
       EXPECT_EQ(first_difference(culled, all, size.width), "none") << "bands of " << rows;
     }
   }
