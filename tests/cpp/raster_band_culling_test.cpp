@@ -1,8 +1,8 @@
 // A banded render lets each band pass over the text runs, glyphs, paths and groups that cannot
 // reach it. Passing over something that would have touched the band loses pixels, so these
 // tests look for exactly that: scenes whose ink crosses band edges in every awkward way, drawn in
-// bands with the caches and without them, and the boxes themselves against the paths they stand
-// for.
+// bands with the caches and as one band without them, and the boxes themselves against the paths
+// they stand for.
 
 #include <gtest/gtest.h>
 
