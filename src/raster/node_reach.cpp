@@ -1,6 +1,7 @@
 #include "raster/node_reach.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <initializer_list>
 
@@ -39,7 +40,8 @@ void PointBox::add(double x, double y) {
 }
 
 BoundsF reach_of(const PointBox& box, double spread, const cairo_matrix_t& m) {
-  if (!box.finite || !std::isfinite(spread) || !std::isfinite(box.magnitude))
+  // Points beyond the 32-bit range, like those that are not finite, are the drawing's to refuse.
+  if (!box.finite || !(box.magnitude <= FLT_MAX) || !std::isfinite(spread))
     return kReachesEverything;
   if (box.empty()) return kReachesNothing;
   const double point_slack = kRelativeSlack * box.magnitude;
@@ -47,12 +49,12 @@ BoundsF reach_of(const PointBox& box, double spread, const cairo_matrix_t& m) {
                                     box.right + point_slack, box.bottom + point_slack, m);
   const double grow = spread * (1 + kRelativeSlack) + kReachMargin +
                       kRelativeSlack * largest_magnitude({d.left, d.top, d.right, d.bottom});
-  const BoundsF reach{static_cast<float>(d.left - grow), static_cast<float>(d.top - grow),
-                      static_cast<float>(d.right + grow), static_cast<float>(d.bottom + grow)};
-  for (const float v : {reach.left, reach.top, reach.right, reach.bottom}) {
-    if (!std::isfinite(v)) return kReachesEverything;
+  const double edges[] = {d.left - grow, d.top - grow, d.right + grow, d.bottom + grow};
+  for (const double v : edges) {
+    if (!(std::fabs(v) <= FLT_MAX)) return kReachesEverything;
   }
-  return reach;
+  return {static_cast<float>(edges[0]), static_cast<float>(edges[1]),
+          static_cast<float>(edges[2]), static_cast<float>(edges[3])};
 }
 
 BoundsF path_reach(const PathNode& node, const cairo_matrix_t& m) {

@@ -466,10 +466,12 @@ TEST(RasterBandCulling, PathBoxesHoldFillsAndStrokes) {
   PathNode bare;
   bare.path = corner;
   EXPECT_FALSE(reaches(path_reach(bare, m), 0, {-kInf, -kInf, kInf, kInf}));
-  // A point that is not finite, or a stroke width that is not: left to the drawing.
-  PathNode nan_point =
-      std::get<PathNode>(filled({E::move_to({0, 0}), E::line_to({kNaN, 3})}, kInk));
-  EXPECT_TRUE(reaches(path_reach(nan_point, m), 0, {1e9, 1e9, 1e9 + 1, 1e9 + 1}));
+  // A point that is not finite or beyond the 32-bit range, or a stroke width that is not
+  // finite: left to the drawing.
+  for (const double x : {kNaN, kInf, 1e300}) {
+    PathNode far = std::get<PathNode>(filled({E::move_to({0, 0}), E::line_to({x, 3})}, kInk));
+    EXPECT_TRUE(reaches(path_reach(far, m), 0, {1e9, 1e9, 1e9 + 1, 1e9 + 1})) << x;
+  }
   PathNode wide = std::get<PathNode>(stroked(corner, stroke_spec(kInk, kInf)));
   EXPECT_TRUE(reaches(path_reach(wide, m), 0, {1e9, 1e9, 1e9 + 1, 1e9 + 1}));
 }
