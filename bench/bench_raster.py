@@ -6,6 +6,10 @@
 2. PNG encoding of a 4000 x 3000 photo-like raster (to_png of a scene holding it as an image at
    one pixel per pixel, so our time includes drawing it) against Pillow's save with
    compress_level 6 (single-threaded zlib level 6).
+3. Long text in banded renders, against a blank scene of the same size (which leaves only the
+   background and the encoding): a 20,000-character line in a 2 x 70,000 pt scene at 144 dpi
+   (4,375 bands, of which one or two meet the line) and a 99,000-character math label on one
+   line of a 3,000 x 2,000 pt scene at 72 dpi. Every band should draw only what reaches it.
 
 The reference figure is also timed with both confined to one core (a second process under
 `taskset -c 0`), and its PNG is passed through both encoders to tell content from encoder in
@@ -193,6 +197,23 @@ def main():
     print(f"  Pillow level 6        {t_pil * 1e3:8.1f} ms   ({size_pil / 1e6:.2f} MB)")
     print(f"  speed-up              {t_pil / t_ours:8.2f} x   (target 5 x on 8 cores)")
     print(f"  size ratio            {len(ours) / size_pil:8.3f}     (target at most 1.1)")
+    long_text_times()
+
+
+def long_text_times():
+    line_size, label_size = (2, 70_000), (3000, 2000)
+    line = core.Scene(*line_size)
+    line.add_text(0, 100, ("The quick brown fox jumps over the lazy dog. " * 450)[:20_000], 10)
+    unit = r"\frac{a}{b}+\sqrt{x_i}-\int_0^1 y\,dy+"
+    label = core.Scene(*label_size)
+    label.add_math(10, 1000, "$" + (unit * (99_000 // len(unit) + 1))[:99_000 - 2] + "$", 12)
+    print("long text in banded renders (a blank scene of the same size for comparison)")
+    for name, scene, size, dpi in (("20,000-character line, 144 dpi", line, line_size, 144),
+                                   ("99,000-character math label, 72 dpi", label, label_size, 72)):
+        blank = core.Scene(*size)
+        t_scene = best(lambda: scene.to_png(dpi), repeat=5)
+        t_blank = best(lambda: blank.to_png(dpi), repeat=5)
+        print(f"  {name:36s} {t_scene * 1e3:8.1f} ms   (blank {t_blank * 1e3:.1f} ms)")
 
 
 if __name__ == "__main__":

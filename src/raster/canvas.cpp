@@ -33,23 +33,6 @@ DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, in
           static_cast<double>(oy) + height + kWindowMargin};
 }
 
-// The device bounding box of a user-space box: its four corners mapped.
-DeviceWindow mapped_box(double left, double top, double right, double bottom,
-                        const cairo_matrix_t& m) {
-  DeviceWindow out{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const double x : {left, right}) {
-    for (const double y : {top, bottom}) {
-      double dx = x, dy = y;
-      cairo_matrix_transform_point(&m, &dx, &dy);
-      out.left = std::min(out.left, dx);
-      out.right = std::max(out.right, dx);
-      out.top = std::min(out.top, dy);
-      out.bottom = std::max(out.bottom, dy);
-    }
-  }
-  return out;
-}
-
 bool within(const BoundsF& box, double margin, const DeviceWindow& w) {
   return box.left - margin >= w.left && box.right + margin <= w.right &&
          box.top - margin >= w.top && box.bottom + margin <= w.bottom;
@@ -66,11 +49,6 @@ void append_path(cairo_t* cr, const RasterPath& path) {
 
 void set_paint(cairo_t* cr, const Paint& paint) {
   cairo_set_source_rgba(cr, paint.r, paint.g, paint.b, paint.a);
-}
-
-bool reaches(const BoundsF& box, double margin, const DeviceWindow& area) {
-  return box.right + margin > area.left && box.left - margin < area.right &&
-         box.bottom + margin > area.top && box.top - margin < area.bottom;
 }
 
 // The pixels of a strip (canvas rows and columns, half-open) that drawing within `margin` device
@@ -245,6 +223,22 @@ void draw_transformed(Canvas& canvas, const PixelImage& image, const cairo_matri
 }
 
 }  // namespace
+
+DeviceWindow mapped_box(double left, double top, double right, double bottom,
+                        const cairo_matrix_t& m) {
+  DeviceWindow out{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const double x : {left, right}) {
+    for (const double y : {top, bottom}) {
+      double dx = x, dy = y;
+      cairo_matrix_transform_point(&m, &dx, &dy);
+      out.left = std::min(out.left, dx);
+      out.right = std::max(out.right, dx);
+      out.top = std::min(out.top, dy);
+      out.bottom = std::max(out.bottom, dy);
+    }
+  }
+  return out;
+}
 
 DeviceWindow SurfacePlace::area() const {
   return {static_cast<double>(origin_x), static_cast<double>(origin_y),

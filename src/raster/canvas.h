@@ -136,11 +136,21 @@ class CoverageMask : public PlacedSurface {
   std::vector<std::uint8_t> bytes_;
 };
 
+// Whether drawing within `margin` device pixels of the device box can touch the area. A NaN edge
+// never reaches; an infinite one always does on its side.
+inline bool reaches(const BoundsF& box, double margin, const DeviceWindow& area) {
+  return box.right + margin > area.left && box.left - margin < area.right &&
+         box.bottom + margin > area.top && box.top - margin < area.bottom;
+}
+
 // The transform rounded to 32-bit floats as a cairo matrix; none when it is not finite or not
 // invertible.
 std::optional<cairo_matrix_t> device_matrix(const Affine& transform);
 
-// The device bounding box of a user-space box under a matrix.
+// The device bounding box of a user-space box under a matrix: its four corners mapped.
+DeviceWindow mapped_box(double left, double top, double right, double bottom,
+                        const cairo_matrix_t& matrix);
+// The same in 32-bit floats.
 BoundsF device_box(const BoundsF& box, const cairo_matrix_t& matrix);
 
 // The largest factor by which the matrix's linear part stretches a length (its spectral norm).

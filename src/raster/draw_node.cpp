@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/scene_walk.h"
+#include "raster/node_reach.h"
 #include "raster/raster_image.h"
 #include "raster/raster_markers.h"
 #include "raster/raster_path.h"
@@ -14,8 +16,19 @@ namespace tarnwick::raster {
 
 namespace {
 
+// False only when a banded render has found that the node, drawn under `transform`, cannot
+// change a pixel of the canvas.
+template <class Node>
+bool may_reach(const std::unordered_map<const Node*, NodeReach>& reaches, const Node& node,
+               const Affine& transform, const Canvas& canvas) {
+  const auto found = reaches.find(&node);
+  return found == reaches.end() || !(found->second.transform == transform) ||
+         reach_meets(found->second.reach, canvas.place().area());
+}
+
 void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
                const CoverageMask* mask, const SharedRasterCaches* caches) {
+  if (caches && !may_reach(caches->path_reach, node, transform, canvas)) return;
   // A long stroked path comes converted and indexed from the caches; others are converted here.
   const PreparedPath* prepared = nullptr;
   if (caches) {
@@ -55,7 +68,12 @@ class RasterDraw {
     draw_path(*target().canvas, node, transforms_.current(), target().mask, caches_);
   }
   void operator()(const TextNode& node) {
-    draw_text_raster(*target().canvas, node, transforms_.current(), target().mask);
+    const PlacedText* placed = nullptr;
+    if (caches_) {
+      const auto found = caches_->placed_text.find(&node);
+      if (found != caches_->placed_text.end()) placed = &found->second;
+    }
+    draw_text_raster(*target().canvas, node, transforms_.current(), target().mask, placed);
   }
   void operator()(const ImageNode& node) {
     draw_image_raster(*target().canvas, node, transforms_.current(), target().mask, caches_);
@@ -68,6 +86,11 @@ class RasterDraw {
     // NaN and opacities of 1 or more draw directly; at 0 or below nothing would show.
     if (group.opacity < 1.0f && !(group.opacity > 0.0f)) return false;
     const DrawTarget outer = target();
+    // Neither a mask nor a layer for a group whose children cannot reach this canvas.
+    if (caches_ &&
+        !may_reach(caches_->group_reach, group, transforms_.current(), *outer.canvas)) {
+      return false;
+    }
     DrawTarget inner = outer;
     if (group.clip) {
       if (const auto path = raster_path_from_elements(group.clip->path)) {

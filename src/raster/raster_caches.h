@@ -1,7 +1,7 @@
 #pragma once
 // What a banded render prepares once and every band then reads: images resampled to their
-// device size and marker sprites. Built before the bands start, read-only while they run,
-// dropped when the render returns.
+// device size, marker sprites, long stroked paths, and where text, paths and groups can draw.
+// Built before the bands start, read-only while they run, dropped when the render returns.
 
 #include <cstdint>
 #include <unordered_map>
@@ -64,10 +64,39 @@ struct PreparedPath {
 // Stroked paths with at least this many elements are prepared once per banded render.
 inline constexpr std::size_t kPreparedPathMinimum = 256;
 
+// Where the glyphs of one run can draw, in device pixels of the whole raster: for each glyph the
+// box its outline can touch, grown by the anti-aliasing margin (empty for a glyph without
+// outline, unbounded where its placement is not finite), and the union of those boxes per block
+// of consecutive glyphs and for the whole run. A band passes over a run, a block or a glyph whose
+// box misses it without reading the font.
+struct PlacedRun {
+  static constexpr std::size_t kGlyphsPerBlock = 64;
+  std::vector<BoundsF> glyphs;
+  std::vector<BoundsF> blocks;  // block k unites glyphs k × kGlyphsPerBlock onwards
+  BoundsF reach;
+};
+
+// A text node's runs placed under the transform it is drawn with.
+struct PlacedText {
+  Affine transform;  // the boxes hold for this transform only
+  BoundsF reach;     // the union of the runs'
+  std::vector<PlacedRun> runs;
+};
+
+// Where a node can draw (see node_reach.h) under the transform it is drawn with; for a group,
+// the transform the group is entered under and the union of its children's reach.
+struct NodeReach {
+  Affine transform;
+  BoundsF reach;
+};
+
 struct SharedRasterCaches {
   std::unordered_map<const MarkersNode*, MarkerSprites> marker_sprites;
   std::unordered_map<ImageCacheKey, DeviceImage, ImageCacheKeyHash> device_images;
   std::unordered_map<const PathNode*, PreparedPath> prepared_paths;
+  std::unordered_map<const TextNode*, PlacedText> placed_text;
+  std::unordered_map<const PathNode*, NodeReach> path_reach;
+  std::unordered_map<const GroupNode*, NodeReach> group_reach;
 };
 
 }  // namespace tarnwick::raster

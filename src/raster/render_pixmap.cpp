@@ -14,9 +14,11 @@
 #include "common/worker_pool.h"
 #include "core/scene_walk.h"
 #include "raster/draw_node.h"
+#include "raster/node_reach.h"
 #include "raster/pixel_ops.h"
 #include "raster/raster_image.h"
 #include "raster/raster_markers.h"
+#include "raster/raster_text.h"
 
 namespace tarnwick::raster {
 
@@ -113,8 +115,9 @@ class CostEstimate {
   std::uint64_t sum_ = 0;
 };
 
-// Lists what the caches will hold, in walk order: every image node and every marker node with
-// the transform it is drawn under. The entries are made afterwards, in parallel.
+// Lists what the caches will hold, in walk order: every image, marker, text and path node with
+// the transform it is drawn under (a path node twice when it is a long stroked path). The entries
+// are made afterwards, in parallel.
 class CachePreparation {
  public:
   struct ImageEntry {
@@ -129,18 +132,29 @@ class CachePreparation {
     const PathNode* node;
     Affine transform;
   };
-  using Entry = std::variant<ImageEntry, SpriteEntry, PathEntry>;
+  struct TextEntry {
+    const TextNode* node;
+    Affine transform;
+  };
+  struct ReachEntry {
+    const PathNode* node;
+    Affine transform;
+  };
+  using Entry = std::variant<ImageEntry, SpriteEntry, PathEntry, TextEntry, ReachEntry>;
 
   explicit CachePreparation(const Affine& transform) : transforms_(transform) {}
 
   std::vector<Entry>& entries() { return entries_; }
 
   void operator()(const PathNode& path) {
+    entries_.emplace_back(ReachEntry{&path, transforms_.current()});
     if (path.stroke && path.path.size() >= kPreparedPathMinimum) {
       entries_.emplace_back(PathEntry{&path, transforms_.current()});
     }
   }
-  void operator()(const TextNode&) {}
+  void operator()(const TextNode& text) {
+    entries_.emplace_back(TextEntry{&text, transforms_.current()});
+  }
   void operator()(const ImageNode& image) {
     entries_.emplace_back(ImageEntry{&image, transforms_.current()});
   }
@@ -159,7 +173,7 @@ class CachePreparation {
   std::vector<Entry> entries_;
 };
 
-// One cache entry, made on a worker: a device image under its key, or a node's sprites.
+// One cache entry, made on a worker: a device image under its key, or what a node prepares.
 struct PreparedImage {
   ImageCacheKey key;
   DeviceImage image;
@@ -172,7 +186,16 @@ struct PreparedStroke {
   const PathNode* node;
   PreparedPath prepared;
 };
-using PreparedEntry = std::variant<std::monostate, PreparedImage, PreparedSprites, PreparedStroke>;
+struct PreparedText {
+  const TextNode* node;
+  PlacedText placed;
+};
+struct PreparedReach {
+  const PathNode* node;
+  NodeReach reach;
+};
+using PreparedEntry = std::variant<std::monostate, PreparedImage, PreparedSprites, PreparedStroke,
+                                   PreparedText, PreparedReach>;
 
 PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
   return std::visit(
@@ -197,9 +220,64 @@ PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
             SegmentBoxes boxes = index_segments(*path, *matrix);
             return PreparedStroke{e.node, {std::move(*path), std::move(boxes)}};
           },
+          [](const CachePreparation::TextEntry& e) -> PreparedEntry {
+            auto placed = place_text(*e.node, e.transform);
+            if (!placed) return std::monostate{};
+            return PreparedText{e.node, std::move(*placed)};
+          },
+          [](const CachePreparation::ReachEntry& e) -> PreparedEntry {
+            // A transform that cannot be drawn with draws nothing.
+            const auto matrix = device_matrix(e.transform);
+            return PreparedReach{
+                e.node, {e.transform, matrix ? path_reach(*e.node, *matrix) : kReachesNothing}};
+          },
       },
       entry);
 }
+
+// Once the nodes' own reach is known, gives every group the union of its children's, innermost
+// first. A child whose reach is not known (an image, a marker set, text that was not placed)
+// makes its group unbounded; clips are left out, which can only make a reach larger.
+class GroupReaches {
+ public:
+  GroupReaches(const Affine& transform, SharedRasterCaches& caches)
+      : transforms_(transform), caches_(caches) {}
+
+  void operator()(const PathNode& node) {
+    if (!open_.empty()) add(known(caches_.path_reach, &node, &NodeReach::reach));
+  }
+  void operator()(const TextNode& node) {
+    if (!open_.empty()) add(known(caches_.placed_text, &node, &PlacedText::reach));
+  }
+  void operator()(const ImageNode&) { add(kReachesEverything); }
+  void operator()(const MarkersNode&) { add(kReachesEverything); }
+  bool enter_group(const GroupNode& group) {
+    open_.push_back({transforms_.current(), kReachesNothing});
+    transforms_.enter(group);
+    return true;
+  }
+  void leave_group(const GroupNode& group) {
+    transforms_.leave();
+    const NodeReach reach = open_.back();
+    open_.pop_back();
+    caches_.group_reach.insert_or_assign(&group, reach);
+    add(reach.reach);
+  }
+
+ private:
+  template <class Map, class Node, class Entry>
+  static BoundsF known(const Map& map, const Node* node, BoundsF Entry::*field) {
+    const auto found = map.find(node);
+    return found == map.end() ? kReachesEverything : found->second.*field;
+  }
+  void add(const BoundsF& reach) {
+    if (!open_.empty()) open_.back().reach = unite(open_.back().reach, reach);
+  }
+
+  GroupTransforms transforms_;
+  SharedRasterCaches& caches_;
+  std::vector<NodeReach> open_;  // the groups entered, innermost last, with their reach so far
+};
 
 std::string oversize_message(std::uint32_t width, std::uint32_t height, double bytes) {
   std::string message =
@@ -287,9 +365,15 @@ void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& tr
                    [&](PreparedStroke& e) {
                      caches.prepared_paths.insert_or_assign(e.node, std::move(e.prepared));
                    },
+                   [&](PreparedText& e) {
+                     caches.placed_text.insert_or_assign(e.node, std::move(e.placed));
+                   },
+                   [&](PreparedReach& e) { caches.path_reach.insert_or_assign(e.node, e.reach); },
                },
                entry);
   }
+  GroupReaches group_reaches(transform, caches);
+  walk_scene(nodes, group_reaches);
 }
 
 std::uint32_t strip_rows_for(std::uint32_t height) {

@@ -345,3 +345,77 @@ def test_a_sliver_draws_the_same_in_bands():
     add_invisible_zigzag(scene)  # now drawn in bands; its tip lies in the first row of band 6
     banded = decode(scene.to_png(100))
     assert (banded == alone).all()
+
+
+# Text in banded renders: each band draws only the runs, glyphs and math pieces that can reach it.
+# Every content below costs too little to be banded alone at 100 dpi, so it is drawn once as one
+# band and once in bands (with the invisible zigzag); the strips are 32 rows both times.
+def long_line(scene):
+    scene.add_text(5.5, 60.3, "Hamburgefonts 0123 gjpqy " * 80, 24, BLACK)
+
+
+def turned_lines(scene):
+    for a, b, c, d, e, f in [(0.34, 0.94, -0.94, 0.34, 200, -20),  # 70 degrees, down the page
+                             (1, 0, 0, -1, 0, 330),                 # upside down
+                             (-1, 0, 0, 1, PAGE_W, 0),              # mirrored
+                             (1, 0.2, -0.8, 1, 40, 10)]:            # skewed
+        scene.begin_group(a, b, c, d, e, f)
+        scene.add_text(10, 120.5, "Turned Wjfg " * 40, 21, (0, 90, 30, 255))
+        scene.end_group()
+
+
+def math_labels(scene):
+    scene.add_math(10.5, 80.2, r"$\int_0^1 \frac{\sqrt{x^2+1}}{1+e^x}\,dx = \sum_{k=1}^{n} "
+                   r"\frac{1}{\sqrt[3]{k}} + \overline{ab}$", 26, BLACK)
+    scene.add_math(20.25, 230.6, r"$\left( \frac{\frac{1}{2}}{\frac{3}{4}} \right) \iiint "
+                   r"\left\{ \sqrt{\frac{\frac{a}{b}}{c}} \right\}$", 30, (150, 20, 20, 255))
+
+
+def text_in_clips_and_layers(scene):
+    scene.begin_group(0.95, 0.1, -0.1, 0.95, 10, 5, clip_circle=(230, 170, 150), opacity=0.6)
+    scene.add_text(0, 100, "Clipped and translucent " * 30, 28, BLACK)
+    scene.add_math(120, 215, r"$\frac{p}{q} \oint \sqrt{\frac{1}{2}}$", 40, (0, 0, 200, 255))
+    scene.begin_group(1, 0, 0, 1, 0, 0, opacity=0.5)
+    scene.add_text(5, 260, "Inner layer " * 30, 30, (200, 0, 0, 255))
+    scene.end_group()
+    scene.end_group()
+
+
+@pytest.mark.parametrize("content", [long_line, turned_lines, math_labels, text_in_clips_and_layers],
+                         ids=lambda f: f.__name__)
+def test_text_draws_the_same_in_bands(content):
+    scene = core.Scene(PAGE_W, PAGE_H)
+    content(scene)
+    alone = decode(scene.to_png(100))
+    assert (alone[..., :3] < 200).any(axis=2).sum() > 2000, "the content drew something"
+    add_invisible_zigzag(scene)
+    banded = decode(scene.to_png(100))
+    differing = np.argwhere((banded != alone).any(axis=2))
+    assert len(differing) == 0, f"{len(differing)} pixels differ, first at (row, column) {differing[0]}"
+
+
+def test_a_long_run_in_a_tall_scene_draws_as_in_a_short_one():
+    # 20,000 characters in a scene 6 x 70,000 pt at 144 dpi: drawn in 4,375 bands of 32 rows, of
+    # which only the first few meet the line; and the same run turned down the page (90,000 pt
+    # long) at its right edge, which every band meets. The short scene is drawn as one band in
+    # strips of 32 rows.
+    text = ("The quick brown fox jumps over the lazy dog. " * 450)[:20_000]
+
+    def content(scene):
+        scene.add_text(0, 100, text, 10, BLACK)
+        scene.begin_group(0, 1, -1, 0, 5, 0)
+        scene.add_text(0, 0, text, 10, (200, 0, 0, 255))
+        scene.end_group()
+
+    tall, short = core.Scene(6, 70_000), core.Scene(6, 160)
+    content(tall)
+    content(short)
+    tall_pixels, short_pixels = decode(tall.to_png(144)), decode(short.to_png(144))
+    assert tall_pixels.shape == (140_000, 12, 4) and short_pixels.shape == (320, 12, 4)
+    assert (short_pixels[170:200, :8, :3] < 100).all(axis=2).any(), "the line's first glyph is drawn"
+    assert (tall_pixels[:320] == short_pixels).all()
+    # The turned run is drawn all the way down, the line nowhere else.
+    red = (tall_pixels[..., 0] > 150) & (tall_pixels[..., 1] < 128)
+    for start in range(0, 140_000, 14_000):
+        assert red[start:start + 2_000].any(axis=1).mean() > 0.2, f"rows from {start}"
+    assert (tall_pixels[400:, :, 0] > 150).all()
