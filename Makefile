@@ -11,7 +11,17 @@ TEST_DEBS  := python3-pytest python3-numpy python3-pil python3-fonttools qpdf po
               librsvg2-bin pngcheck
 BENCH_DEBS := libbenchmark-dev python3-matplotlib python3-scipy python3-contourpy fonts-noto-core
 
-.PHONY: all deps test-deps bench-deps build demo test bench clean
+# Every source is compiled again for aarch64 (tools/cross_compile.py). The library headers of the
+# build's packages are the same for every architecture, except the interpreter's configuration
+# header: the arm64 package's copy is unpacked into the build tree rather than installed, since
+# installing arm64 packages beside the amd64 ones pulls in (and upgrades) much of the system.
+CROSS_TRIPLET := aarch64-linux-gnu
+CROSS_DEBS    := g++-aarch64-linux-gnu
+CROSS_HEADERS := $(BUILD)/$(CROSS_TRIPLET)-headers
+CROSS_DOWNLOAD := apt-get -o APT::Sandbox::User=root download
+CROSS_PYTHON_DEB = libpython$(shell $(PYTHON) -c 'import sysconfig; print(sysconfig.get_python_version())')-dev:arm64
+
+.PHONY: all deps test-deps bench-deps cross-deps build demo test cross-check bench clean
 
 all: build
 
@@ -34,6 +44,17 @@ test-deps: deps
 bench-deps: test-deps
 	$(call install_missing,$(BENCH_DEBS))
 
+cross-deps: deps
+	$(call install_missing,$(CROSS_DEBS))
+
+$(CROSS_HEADERS):
+	dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
+	rm -rf $@.download && mkdir -p $@.download
+	cd $@.download && { $(CROSS_DOWNLOAD) $(CROSS_PYTHON_DEB) 2>/dev/null \
+	  || { apt-get update && $(CROSS_DOWNLOAD) $(CROSS_PYTHON_DEB); }; }
+	dpkg-deb --fsys-tarfile $@.download/*.deb | tar -x -C $@.download ./usr/include/$(CROSS_TRIPLET)
+	mv $@.download/usr/include $@ && rm -rf $@.download
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -42,9 +63,15 @@ demo: test-deps build
 	mkdir -p $(OUT)
 	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) examples/demo.py $(OUT)
 
+# Every source must compile, warning-free, for aarch64 too: x86-only code needs an architecture
+# check and a portable fallback.
+cross-check: cross-deps build $(CROSS_HEADERS)
+	$(PYTHON) tools/cross_compile.py $(BUILD) --triplet $(CROSS_TRIPLET) --include $(CROSS_HEADERS) \
+	  -j $(JOBS)
+
 # The release build runs every suite; a second build runs the C++ suites under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
-test: test-deps build
+test: test-deps build cross-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS) --target tarnwick_unit_tests

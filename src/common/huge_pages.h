@@ -15,7 +15,9 @@
 
 namespace tarnwick {
 
-// The size of a transparent huge page on x86-64.
+// The size of a transparent huge page on x86-64, and on aarch64 with 4 KiB base pages (Debian's
+// kernels). With other base pages the huge pages are larger and the advice helps less; it never
+// changes a result.
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // Buffers smaller than this are left alone: they fit in a few pages anyway.

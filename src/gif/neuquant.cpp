@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/avx2_clones.h"
 #include "common/fault.h"
 
 namespace tarnwick::gif {
@@ -111,7 +112,7 @@ struct Trainer {
 
   // The contest over 256 neurons is most of a frame's quantisation; it vectorises twice as wide
   // with AVX2 where the processor has it.
-  __attribute__((target_clones("avx2", "default")))
+  TARNWICK_AVX2_CLONES
   void learn(std::span<const std::uint8_t> rgba, int sampling_factor) {
     const std::size_t pixels = rgba.size() / 4;
     if (pixels < kMinSampledPixels || sampling_factor < 1) sampling_factor = 1;
@@ -209,7 +210,7 @@ ColourNetwork train_network(std::span<const std::uint8_t> rgba, int sampling_fac
 // first neuron it would meet at the least distance is never passed over, since a direction stops
 // only at a neuron whose green difference alone reaches a distance already found, and so does
 // every neuron beyond it.
-__attribute__((target_clones("avx2", "default")))
+TARNWICK_AVX2_CLONES
 std::uint8_t nearest_colour(const ColourNetwork& network, std::uint8_t r, std::uint8_t g,
                             std::uint8_t b, std::uint8_t a) {
   const auto& c = network.sorted_channels;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/avx2_clones.h"
 #include "common/fault.h"
 #include "common/huge_pages.h"
 #include "common/worker_pool.h"
@@ -37,7 +38,7 @@ inline std::uint32_t signed_weight(std::uint32_t residual) {
 // The five filters' sums of signed weights over bytes [begin, end) of a row, in one pass and
 // without branches on the data, so that the compiler can vectorise it (twice as wide with AVX2
 // where the processor has it). Every byte has a left neighbour here (begin >= 4).
-__attribute__((target_clones("avx2", "default")))
+TARNWICK_AVX2_CLONES
 void add_filter_sums(const std::uint8_t* row, const std::uint8_t* prior, std::size_t begin,
                      std::size_t end, std::array<std::uint64_t, 5>& sums) {
   constexpr std::size_t bpp = 4;
