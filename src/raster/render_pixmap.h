@@ -52,7 +52,7 @@ class BandListener {
  public:
   virtual ~BandListener() = default;
   // Once the raster is allocated, before any band is drawn.
-  virtual void bands_planned(const RgbaRaster& raster, BandPlan plan) = 0;
+  virtual void bands_planned(RgbaRaster& raster, BandPlan plan) = 0;
   // On the thread that drew band `index` (rows index × rows per band onwards), as soon as its
   // pixels are final.
   virtual void band_finished(std::size_t index, std::span<std::uint8_t> band) = 0;
