@@ -7,9 +7,10 @@
 // the one built from the finished raster.
 //
 // Memory stays close to the raster and the stream themselves: a segment's filtered bytes are
-// made from the raster by the task that compresses them, into a buffer of the segment's size,
-// and compressed into a modest buffer that grows only as far as the segment needs; finished
-// segments are appended to the output in order as soon as the segments before them are there.
+// made from the raster by the task that compresses them, into a buffer of the segment's size
+// that lives as long as the task, as does the room it is compressed into; finished segments are
+// appended to the output in order as soon as the segments before them are there, and only a
+// segment that finishes early is kept meanwhile, in a buffer of its own compressed size.
 
 #include <atomic>
 #include <cstdint>

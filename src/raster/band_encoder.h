@@ -4,8 +4,8 @@
 // it on the pool while later bands are still being drawn.
 //
 // The raster is the encoder's to consume: nothing reads it after the render but the encoder, so
-// the rows it will not read again are given back to the system as the stream goes on, and a
-// large render never holds its whole raster and its whole stream at once.
+// the rows it will not read again are given back to the system as the stream goes on, and the
+// raster shrinks while the output grows.
 
 #include <cstdint>
 #include <optional>
