@@ -15,15 +15,14 @@ Run with the module on the path (make bench FILTER=animation does this)."""
 
 import io
 import os
-import subprocess
-import sys
 import tempfile
 import time
 
 import numpy as np
 
 import _tarnwick_core as core
-from bench_raster import WIDTH_IN, HEIGHT_IN, best, build_matplotlib, build_scene, reference_data, viridis_lut
+from bench_raster import (WIDTH_IN, HEIGHT_IN, best, build_matplotlib, build_scene, child_output_and_peak,
+                          reference_data, viridis_lut)
 
 FRAMES = 30
 GIF_DPI = 100
@@ -46,9 +45,9 @@ def load_average():
 
 
 # A child process encoding 8 frames of a 1000 x 1000 pt figure at the dpi in argv[1] as an APNG;
-# it prints the file's length and its own peak resident size in bytes.
+# it prints the file's length and its peak resident size in bytes.
 APNG_PEAK_CHILD = r"""
-import resource, sys
+import sys
 import numpy as np
 import _tarnwick_core as core
 size, dpi = 1000.0, float(sys.argv[1])
@@ -61,22 +60,15 @@ for frame in range(8):
         scene.add_line_xform(xs, ys, size, 0.0, -size, size, (25 * k, 119, 180, 255), stroke_width=1.5)
     scenes.append(scene)
 apng = core.scenes_to_apng(scenes, dpi, 1, 20)
-print(len(apng), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
+print(len(apng), peak_resident())
 """
 
 
-def apng_peak_memory(dpi):
-    done = subprocess.run([sys.executable, "-c", APNG_PEAK_CHILD, str(dpi)], capture_output=True, text=True,
-                          check=True)
-    length, peak = (int(v) for v in done.stdout.split())
-    return length, peak
-
-
 def print_apng_peak_memory():
-    _, base = apng_peak_memory(1)
+    _, base = child_output_and_peak(APNG_PEAK_CHILD, 1)
     side = round(1000 * 300 / 72)
     raster = side * side * 4
-    length, peak = apng_peak_memory(300)
+    length, peak = child_output_and_peak(APNG_PEAK_CHILD, 300)
     print(f"peak memory of scenes_to_apng, 8 frames of {side} x {side} px ({raster / 1e6:.0f} MB each), "
           f"{length / 1e6:.1f} MB of APNG")
     print(f"  {(peak - base) / 1e6:8.0f} MB beyond a tiny render: {(peak - base - length) / raster:.2f} rasters "

@@ -121,10 +121,29 @@ def photo_like(width, height):
     return rgba
 
 
+# Prepended to a child's code: the child's own peak resident size. getrusage would also count
+# its parent's, which a process started by fork and exec inherits.
+PEAK_PRELUDE = r"""
+def peak_resident():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+"""
+
+
+def child_output_and_peak(code, *args):
+    """(output bytes, peak resident bytes) that a child process running `code` prints."""
+    done = subprocess.run([sys.executable, "-c", PEAK_PRELUDE + code, *map(str, args)], capture_output=True,
+                          text=True, check=True)
+    length, peak = (int(v) for v in done.stdout.split())
+    return length, peak
+
+
 # A child process drawing a 1000 x 1000 pt figure (lines and markers over the whole area) at the
-# dpi in argv[1]; it prints the PNG's length and its own peak resident size in bytes.
+# dpi in argv[1]; it prints the PNG's length and its peak resident size in bytes.
 PEAK_CHILD = r"""
-import resource, sys
+import sys
 import numpy as np
 import _tarnwick_core as core
 size, dpi = 1000.0, float(sys.argv[1])
@@ -137,25 +156,17 @@ for k in range(10):
 scene.add_markers_xform(rng.uniform(0, 1, 5000), rng.uniform(0, 1, 5000), size, 0.0, -size, size,
                         "o", 4.0, (255, 127, 14, 160))
 png = scene.to_png(dpi)
-print(len(png), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
+print(len(png), peak_resident())
 """
 
 
-def peak_memory(dpi):
-    """(PNG bytes, peak resident bytes) of PEAK_CHILD at `dpi`."""
-    done = subprocess.run([sys.executable, "-c", PEAK_CHILD, str(dpi)], capture_output=True, text=True,
-                          check=True)
-    length, peak = (int(v) for v in done.stdout.split())
-    return length, peak
-
-
 def print_peak_memory():
-    _, base = peak_memory(1)
+    _, base = child_output_and_peak(PEAK_CHILD, 1)
     print(f"peak memory of to_png, 1000 x 1000 pt figure (beyond {base / 1e6:.0f} MB for a tiny render)")
     for dpi in (700, 1400):
         side = round(1000 * dpi / 72)
         raster = side * side * 4
-        length, peak = peak_memory(dpi)
+        length, peak = child_output_and_peak(PEAK_CHILD, dpi)
         print(f"  {dpi:4d} dpi, {side:5d} x {side:5d} px  {(peak - base) / 1e9:5.2f} GB for a {raster / 1e9:.2f} GB raster "
               f"and {length / 1e6:.1f} MB of PNG: {(peak - base - length) / raster:.2f} x the raster beyond "
               "the output   (target at most 1.3 x)")

@@ -14,9 +14,17 @@ import pytest
 import _tarnwick_core as core
 
 CHILD = r"""
-import os, resource, sys
+import os, sys
 os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
 import _tarnwick_core as core
+
+def peak_resident():
+    # The process's own high-water mark: getrusage would also count the parent's, which a
+    # process started by fork and exec inherits.
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
 
 kind, width, height, dpi, frames = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5])
 
@@ -35,7 +43,7 @@ if kind == "png":
     out = scenes[0].to_png(dpi)
 else:
     out = core.scenes_to_apng(scenes, dpi, 1, 10)
-print(len(out), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
+print(len(out), peak_resident())
 """
 
 
