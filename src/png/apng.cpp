@@ -104,6 +104,9 @@ ApngWriter::ApngWriter(std::size_t frames, std::uint32_t width, std::uint32_t he
 void ApngWriter::add_frame(std::size_t index, std::vector<std::uint8_t> stream,
                            std::uint32_t stream_crc) {
   const std::lock_guard lock(lock_);
+  if (index >= waiting_.size() || index < next_frame_ || waiting_[index].ready) {
+    raise_fault("APNG frame " + std::to_string(index) + " added twice or past the last frame");
+  }
   if (index != next_frame_) {
     waiting_[index] = {std::move(stream), stream_crc, true};
     return;
