@@ -8,6 +8,9 @@ frame.
    already rendered (our time includes drawing them), and against matplotlib drawing the frames
    with Agg followed by Pillow's APNG writer.
 
+3. Peak memory of scenes_to_apng for 8 frames of a 1000 x 1000 pt figure at 300 dpi (rasters of
+   69 MB each), in a child process that reports its peak resident size.
+
 Run with the module on the path (make bench FILTER=animation does this)."""
 
 import io
@@ -18,7 +21,8 @@ import time
 import numpy as np
 
 import _tarnwick_core as core
-from bench_raster import WIDTH_IN, HEIGHT_IN, best, build_matplotlib, build_scene, reference_data, viridis_lut
+from bench_raster import (WIDTH_IN, HEIGHT_IN, best, build_matplotlib, build_scene, child_output_and_peak,
+                          reference_data, viridis_lut)
 
 FRAMES = 30
 GIF_DPI = 100
@@ -38,6 +42,37 @@ def load_average():
         return "load average %.2f %.2f %.2f" % os.getloadavg()
     except OSError:
         return "load average unknown"
+
+
+# A child process encoding 8 frames of a 1000 x 1000 pt figure at the dpi in argv[1] as an APNG;
+# it prints the file's length and its peak resident size in bytes.
+APNG_PEAK_CHILD = r"""
+import sys
+import numpy as np
+import _tarnwick_core as core
+size, dpi = 1000.0, float(sys.argv[1])
+xs = np.linspace(0.0, 1.0, 10_000)
+scenes = []
+for frame in range(8):
+    scene = core.Scene(size, size)
+    for k in range(10):
+        ys = 0.5 + 0.35 * np.sin(xs * (6 + 2 * k) + 0.2 * frame)
+        scene.add_line_xform(xs, ys, size, 0.0, -size, size, (25 * k, 119, 180, 255), stroke_width=1.5)
+    scenes.append(scene)
+apng = core.scenes_to_apng(scenes, dpi, 1, 20)
+print(len(apng), peak_resident())
+"""
+
+
+def print_apng_peak_memory():
+    _, base = child_output_and_peak(APNG_PEAK_CHILD, 1)
+    side = round(1000 * 300 / 72)
+    raster = side * side * 4
+    length, peak = child_output_and_peak(APNG_PEAK_CHILD, 300)
+    print(f"peak memory of scenes_to_apng, 8 frames of {side} x {side} px ({raster / 1e6:.0f} MB each), "
+          f"{length / 1e6:.1f} MB of APNG")
+    print(f"  {(peak - base) / 1e6:8.0f} MB beyond a tiny render: {(peak - base - length) / raster:.2f} rasters "
+          f"beyond the output   (at most 8; {os.cpu_count()} frames are drawn at once)")
 
 
 def main():
@@ -122,6 +157,7 @@ def main():
     print(f"  Pillow APNG writer           {t_pil * 1e3:8.1f} ms   ({size_pil / 1e6:.2f} MB)")
     print(f"  speed-up                     {t_pil / t_ours:8.2f} x   (target 5 x on 8 cores)")
     print(f"  Agg drawing + Pillow APNG    {t_mpl_apng * 1e3:8.1f} ms   (speed-up {t_mpl_apng / t_ours:.2f} x)")
+    print_apng_peak_memory()
     print(f"  {load_average()}")
 
 

@@ -15,6 +15,10 @@ The reference figure is also timed with both confined to one core (a second proc
 `taskset -c 0`), and its PNG is passed through both encoders to tell content from encoder in
 the size gap.
 
+3. Peak memory of to_png for a 1000 x 1000 pt figure at 700 and 1400 dpi (rasters of 0.38 and
+   1.5 GB), each drawn in a child process that reports its peak resident size: the target is at
+   most 1.3 x the raster plus the output, beyond what the same process needs for a tiny render.
+
 Run with the module on the path (make bench FILTER=raster does this)."""
 
 import io
@@ -121,6 +125,57 @@ def photo_like(width, height):
     return rgba
 
 
+# Prepended to a child's code: the child's own peak resident size. getrusage would also count
+# its parent's, which a process started by fork and exec inherits.
+PEAK_PRELUDE = r"""
+def peak_resident():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+"""
+
+
+def child_output_and_peak(code, *args):
+    """(output bytes, peak resident bytes) that a child process running `code` prints."""
+    done = subprocess.run([sys.executable, "-c", PEAK_PRELUDE + code, *map(str, args)], capture_output=True,
+                          text=True, check=True)
+    length, peak = (int(v) for v in done.stdout.split())
+    return length, peak
+
+
+# A child process drawing a 1000 x 1000 pt figure (lines and markers over the whole area) at the
+# dpi in argv[1]; it prints the PNG's length and its peak resident size in bytes.
+PEAK_CHILD = r"""
+import sys
+import numpy as np
+import _tarnwick_core as core
+size, dpi = 1000.0, float(sys.argv[1])
+rng = np.random.default_rng(5)
+scene = core.Scene(size, size)
+xs = np.linspace(0.0, 1.0, 10_000)
+for k in range(10):
+    ys = 0.5 + 0.35 * np.sin(xs * (6 + 2 * k)) + 0.02 * rng.standard_normal(xs.size)
+    scene.add_line_xform(xs, ys, size, 0.0, -size, size, (25 * k, 119, 180, 255), stroke_width=1.5)
+scene.add_markers_xform(rng.uniform(0, 1, 5000), rng.uniform(0, 1, 5000), size, 0.0, -size, size,
+                        "o", 4.0, (255, 127, 14, 160))
+png = scene.to_png(dpi)
+print(len(png), peak_resident())
+"""
+
+
+def print_peak_memory():
+    _, base = child_output_and_peak(PEAK_CHILD, 1)
+    print(f"peak memory of to_png, 1000 x 1000 pt figure (beyond {base / 1e6:.0f} MB for a tiny render)")
+    for dpi in (700, 1400):
+        side = round(1000 * dpi / 72)
+        raster = side * side * 4
+        length, peak = child_output_and_peak(PEAK_CHILD, dpi)
+        print(f"  {dpi:4d} dpi, {side:5d} x {side:5d} px  {(peak - base) / 1e9:5.2f} GB for a {raster / 1e9:.2f} GB raster "
+              f"and {length / 1e6:.1f} MB of PNG: {(peak - base - length) / raster:.2f} x the raster beyond "
+              "the output   (target at most 1.3 x)")
+
+
 def load_average():
     return "load average %.2f %.2f %.2f" % os.getloadavg()
 
@@ -198,6 +253,7 @@ def main():
     print(f"  speed-up              {t_pil / t_ours:8.2f} x   (target 5 x on 8 cores)")
     print(f"  size ratio            {len(ours) / size_pil:8.3f}     (target at most 1.1)")
     long_text_times()
+    print_peak_memory()
 
 
 def long_text_times():

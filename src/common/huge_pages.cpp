@@ -22,6 +22,21 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
 #endif
 }
 
+void release_huge_pages(void* data, std::size_t bytes) {
+#ifdef MADV_DONTNEED
+  constexpr std::uintptr_t kHugePage = kHugePageBytes;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (data != nullptr && last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 HugeBytes allocate_huge_bytes(std::size_t bytes) {
   constexpr std::size_t kHugePage = kHugePageBytes;
   if (bytes < kHugePageAlignThreshold) {

@@ -33,6 +33,12 @@ struct FreeDeleter {
 };
 using HugeBytes = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 
+// Gives the whole huge pages inside [data, data + bytes) back to the system, for a buffer whose
+// front is done with while the rest is still in use (the rows of a raster once encoded). What
+// they held is gone: they read as zero afterwards (or, where the system cannot take pages back,
+// keep their bytes).
+void release_huge_pages(void* data, std::size_t bytes);
+
 // Uninitialised bytes for a large buffer; null when memory is short. From
 // kHugePageAlignThreshold on, the buffer starts on a 2 MiB boundary and is advised whole, so that
 // every page of it can be a huge page (advising an unaligned buffer leaves up to 2 MiB at each

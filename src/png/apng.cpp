@@ -24,16 +24,21 @@ void write_actl(std::vector<std::uint8_t>& out, std::uint32_t frames, bool infin
   write_png_chunk(out, "acTL", data);
 }
 
-// A frame's stream as fdAT chunks, each led by the next sequence number.
+// A frame's stream as fdAT chunks, each led by the next sequence number; `stream_crc` serves
+// when the stream fits one chunk.
 void write_fdat(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> stream,
-                std::uint32_t& sequence, std::uint64_t max_chunk_bytes) {
+                std::uint32_t stream_crc, std::uint32_t& sequence, std::uint64_t max_chunk_bytes) {
   const std::uint64_t piece_limit = max_chunk_bytes - kSequenceBytes;
   std::size_t offset = 0;
   do {
     const std::size_t piece = std::min<std::size_t>(stream.size() - offset, piece_limit);
     std::vector<std::uint8_t> head;
     put_u32_be(head, sequence++);
-    write_png_chunk(out, "fdAT", head, stream.subspan(offset, piece));
+    if (piece == stream.size()) {
+      write_png_chunk(out, "fdAT", head, stream, stream_crc);
+    } else {
+      write_png_chunk(out, "fdAT", head, stream.subspan(offset, piece));
+    }
     offset += piece;
   } while (offset < stream.size());
 }
@@ -74,37 +79,78 @@ std::vector<std::vector<std::uint8_t>> compress_frames(
   return streams;
 }
 
+std::uint64_t apng_frame_bytes(std::uint64_t stream_bytes, std::uint64_t max_chunk_bytes) {
+  // 64 bytes of framing for the fcTL and the first data chunk, 16 for every further one.
+  return stream_bytes + 64 + 16 * chunks_for(stream_bytes, max_chunk_bytes - kSequenceBytes);
+}
+
+ApngWriter::ApngWriter(std::size_t frames, std::uint32_t width, std::uint32_t height,
+                       std::uint32_t pixels_per_metre, ApngTiming timing, std::uint64_t room,
+                       std::uint64_t max_chunk_bytes)
+    : waiting_(frames), width_(width), height_(height), timing_(timing),
+      max_chunk_bytes_(max_chunk_bytes) {
+  if (frames == 0) raise_fault("an APNG needs at least one frame");
+  if (max_chunk_bytes <= kSequenceBytes || max_chunk_bytes > kMaxChunkBytes) {
+    raise_fault("APNG chunks of " + std::to_string(max_chunk_bytes) + " bytes");
+  }
+  out_.reserve(room);
+  advise_huge_pages(out_.data(), room);
+  write_signature(out_);
+  write_ihdr(out_, width, height);
+  write_phys(out_, pixels_per_metre);
+  write_actl(out_, static_cast<std::uint32_t>(frames), timing.infinite);
+}
+
+void ApngWriter::add_frame(std::size_t index, std::vector<std::uint8_t> stream,
+                           std::uint32_t stream_crc) {
+  const std::lock_guard lock(lock_);
+  if (index >= waiting_.size() || index < next_frame_ || waiting_[index].ready) {
+    raise_fault("APNG frame " + std::to_string(index) + " added twice or past the last frame");
+  }
+  if (index != next_frame_) {
+    waiting_[index] = {std::move(stream), stream_crc, true};
+    return;
+  }
+  write_frame_locked(stream, stream_crc);
+  stream = {};
+  while (next_frame_ < waiting_.size() && waiting_[next_frame_].ready) {
+    Waiting& waiting = waiting_[next_frame_];
+    write_frame_locked(waiting.stream, waiting.crc);
+    waiting = {};
+  }
+}
+
+void ApngWriter::write_frame_locked(std::span<const std::uint8_t> stream, std::uint32_t crc) {
+  write_fctl(out_, sequence_++, width_, height_, timing_.delay_num, timing_.delay_den);
+  if (next_frame_ > 0) {
+    write_fdat(out_, stream, crc, sequence_, max_chunk_bytes_);
+  } else if (stream.size() <= max_chunk_bytes_) {
+    write_png_chunk(out_, "IDAT", {}, stream, crc);
+  } else {
+    write_idat(out_, stream, max_chunk_bytes_);
+  }
+  ++next_frame_;
+}
+
+std::vector<std::uint8_t> ApngWriter::finish() {
+  const std::lock_guard lock(lock_);
+  if (next_frame_ != waiting_.size()) raise_fault("an APNG finished before all its frames");
+  write_png_chunk(out_, "IEND", {});
+  return std::move(out_);
+}
+
 std::vector<std::uint8_t> assemble_apng(std::span<const std::vector<std::uint8_t>> streams,
                                         std::uint32_t width, std::uint32_t height,
                                         std::uint32_t pixels_per_metre, ApngTiming timing,
                                         std::uint64_t max_chunk_bytes) {
-  if (streams.empty()) raise_fault("an APNG needs at least one frame");
   if (max_chunk_bytes <= kSequenceBytes || max_chunk_bytes > kMaxChunkBytes) {
     raise_fault("APNG chunks of " + std::to_string(max_chunk_bytes) + " bytes");
   }
-  // One reservation for everything: the streams, 64 bytes of chunk framing per frame, 128 for
-  // the fixed chunks, and 16 for every chunk a long stream is split into.
-  std::uint64_t reserve = 128;
-  for (const auto& stream : streams) {
-    reserve += stream.size() + 64 + 16 * chunks_for(stream.size(), max_chunk_bytes - kSequenceBytes);
-  }
-  std::vector<std::uint8_t> out;
-  out.reserve(reserve);
-  advise_huge_pages(out.data(), reserve);
-
-  write_signature(out);
-  write_ihdr(out, width, height);
-  write_phys(out, pixels_per_metre);
-  write_actl(out, static_cast<std::uint32_t>(streams.size()), timing.infinite);
-  std::uint32_t sequence = 0;
-  write_fctl(out, sequence++, width, height, timing.delay_num, timing.delay_den);
-  write_idat(out, streams[0], max_chunk_bytes);
-  for (std::size_t k = 1; k < streams.size(); ++k) {
-    write_fctl(out, sequence++, width, height, timing.delay_num, timing.delay_den);
-    write_fdat(out, streams[k], sequence, max_chunk_bytes);
-  }
-  write_png_chunk(out, "IEND", {});
-  return out;
+  std::uint64_t room = kApngFixedBytes;
+  for (const auto& stream : streams) room += apng_frame_bytes(stream.size(), max_chunk_bytes);
+  ApngWriter writer(streams.size(), width, height, pixels_per_metre, timing, room, max_chunk_bytes);
+  for (std::size_t k = 0; k < streams.size(); ++k) writer.add_frame(k, streams[k], crc32_of(streams[k]));
+  return writer.finish();
 }
 
 }  // namespace tarnwick::png

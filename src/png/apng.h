@@ -9,6 +9,7 @@
 // sequence number, so the numbering stays consecutive.
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,49 @@ void write_fctl(std::vector<std::uint8_t>& out, std::uint32_t sequence, std::uin
 std::vector<std::vector<std::uint8_t>> compress_frames(
     std::span<const std::span<const std::uint8_t>> frames, std::uint32_t width,
     std::uint32_t height);
+
+// An animated PNG written frame by frame: the fixed chunks at once, then each frame's chunks as
+// soon as its stream and those of all frames before it are there. Frames may arrive in any order
+// and from any thread; one that arrives early waits, and every stream is released once written,
+// so the streams are never held twice.
+class ApngWriter {
+ public:
+  // `room` is reserved for the file at once (see apng_frame_bytes); `max_chunk_bytes` is the
+  // most data one IDAT or fdAT chunk carries (only tests lower it).
+  ApngWriter(std::size_t frames, std::uint32_t width, std::uint32_t height,
+             std::uint32_t pixels_per_metre, ApngTiming timing, std::uint64_t room,
+             std::uint64_t max_chunk_bytes = kMaxChunkBytes);
+  ApngWriter(const ApngWriter&) = delete;
+  ApngWriter& operator=(const ApngWriter&) = delete;
+
+  // Frame `index`'s zlib stream and the stream's CRC-32; every frame is added exactly once.
+  void add_frame(std::size_t index, std::vector<std::uint8_t> stream, std::uint32_t stream_crc);
+  // Once every frame is added: the whole file.
+  std::vector<std::uint8_t> finish();
+
+ private:
+  struct Waiting {
+    std::vector<std::uint8_t> stream;
+    std::uint32_t crc = 0;
+    bool ready = false;
+  };
+  void write_frame_locked(std::span<const std::uint8_t> stream, std::uint32_t crc);
+
+  std::mutex lock_;
+  std::vector<std::uint8_t> out_;
+  std::vector<Waiting> waiting_;
+  std::size_t next_frame_ = 0;
+  std::uint32_t sequence_ = 0;
+  std::uint32_t width_, height_;
+  ApngTiming timing_;
+  std::uint64_t max_chunk_bytes_;
+};
+
+// The room one frame takes in the file for a stream of `stream_bytes`: the stream and the
+// framing of its fcTL and data chunks. The fixed chunks take kApngFixedBytes more.
+std::uint64_t apng_frame_bytes(std::uint64_t stream_bytes,
+                               std::uint64_t max_chunk_bytes = kMaxChunkBytes);
+inline constexpr std::uint64_t kApngFixedBytes = 128;
 
 // The whole file from the frames' zlib streams (at least one). `max_chunk_bytes` is the most
 // data one IDAT or fdAT chunk carries; only tests lower it.

@@ -19,14 +19,13 @@ namespace tarnwick::png {
 
 namespace {
 
-std::uint8_t paeth(int left, int up, int upper_left) {
+// The Paeth predictor: left when its distance is no greater than the other two, else up when no
+// greater than upper-left's, else upper-left. Written as selects, so that loops over it
+// vectorise.
+inline int paeth(int left, int up, int upper_left) {
   const int p = left + up - upper_left;
-  const int pa = std::abs(p - left);
-  const int pb = std::abs(p - up);
-  const int pc = std::abs(p - upper_left);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
-  if (pb <= pc) return static_cast<std::uint8_t>(up);
-  return static_cast<std::uint8_t>(upper_left);
+  const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upper_left);
+  return (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : upper_left);
 }
 
 // A filtered byte's weight in the filter choice: its absolute value as a signed byte.
@@ -49,9 +48,7 @@ void add_filter_sums(const std::uint8_t* row, const std::uint8_t* prior, std::si
     const std::size_t stop = std::min(end, block + kBlock);
     for (std::size_t i = block; i < stop; ++i) {
       const int x = row[i], a = row[i - bpp], b = prior[i], c = prior[i - bpp];
-      const int p = a + b - c;
-      const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-      const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+      const int predicted = paeth(a, b, c);
       none += signed_weight(static_cast<std::uint32_t>(x));
       sub += signed_weight(static_cast<std::uint32_t>(x - a));
       up += signed_weight(static_cast<std::uint32_t>(x - b));
@@ -99,52 +96,65 @@ std::optional<std::string> check_pixel_buffer(std::uint64_t length, std::uint64_
 
 void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
                       std::span<const std::uint8_t> prior, std::span<std::uint8_t> out) {
-  const std::size_t n = row.size();
+  apply_png_filter(filter, row, prior, 0, out);
+}
+
+void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
+                      std::span<const std::uint8_t> prior, std::size_t begin,
+                      std::span<std::uint8_t> out) {
   constexpr std::size_t bpp = 4;
+  const std::size_t end = begin + out.size();
+  const std::uint8_t* x = row.data();
+  const std::uint8_t* up = prior.data();
+  std::uint8_t* o = out.data();
+  // The first pixel has no left neighbour: left and upper-left count as 0.
+  const std::size_t head_end = std::min(end, bpp);
+  for (std::size_t i = begin; i < head_end; ++i) {
+    const int b = up[i];
+    int predicted = 0;
+    switch (filter) {
+      case Filter::None: case Filter::Sub: predicted = 0; break;
+      case Filter::Up: case Filter::Paeth: predicted = b; break;
+      case Filter::Average: predicted = b >> 1; break;
+    }
+    o[i - begin] = static_cast<std::uint8_t>(x[i] - predicted);
+  }
+  // The rest without branches on the position, so that the loops vectorise.
+  const std::size_t from = std::max(begin, head_end);
   switch (filter) {
     case Filter::None:
-      std::memcpy(out.data(), row.data(), n);
+      if (end > from) std::memcpy(o + (from - begin), x + from, end - from);
       return;
     case Filter::Sub:
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t left = i >= bpp ? row[i - bpp] : 0;
-        out[i] = static_cast<std::uint8_t>(row[i] - left);
-      }
+      for (std::size_t i = from; i < end; ++i)
+        o[i - begin] = static_cast<std::uint8_t>(x[i] - x[i - bpp]);
       return;
     case Filter::Up:
-      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+      for (std::size_t i = from; i < end; ++i)
+        o[i - begin] = static_cast<std::uint8_t>(x[i] - up[i]);
       return;
     case Filter::Average:
-      for (std::size_t i = 0; i < n; ++i) {
-        const unsigned left = i >= bpp ? row[i - bpp] : 0;
-        out[i] = static_cast<std::uint8_t>(row[i] - ((left + prior[i]) >> 1));
-      }
+      for (std::size_t i = from; i < end; ++i)
+        o[i - begin] = static_cast<std::uint8_t>(x[i] - ((x[i - bpp] + up[i]) >> 1));
       return;
     case Filter::Paeth:
-      for (std::size_t i = 0; i < n; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0;
-        const int upper_left = i >= bpp ? prior[i - bpp] : 0;
-        out[i] = static_cast<std::uint8_t>(row[i] - paeth(left, prior[i], upper_left));
-      }
+      for (std::size_t i = from; i < end; ++i)
+        o[i - begin] = static_cast<std::uint8_t>(x[i] - paeth(x[i - bpp], up[i], up[i - bpp]));
       return;
   }
 }
 
 std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
                                       std::size_t bytes_per_row, std::size_t height) {
+  std::vector<std::uint8_t> filters(height);
+  choose_row_filters(pixels, bytes_per_row, 0, height, filters);
   std::vector<std::uint8_t> filtered = large_vector<std::uint8_t>((bytes_per_row + 1) * height);
-  filter_rows_into(pixels, bytes_per_row, height, filtered);
+  filter_data_range(pixels, bytes_per_row, filters, 0, filtered);
   return filtered;
 }
 
-void filter_rows_into(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
-                      std::size_t height, std::span<std::uint8_t> filtered) {
-  filter_row_range(pixels, bytes_per_row, 0, height, filtered);
-}
-
-void filter_row_range(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
-                      std::size_t first, std::size_t last, std::span<std::uint8_t> filtered) {
-  const std::size_t stride = bytes_per_row + 1;
+void choose_row_filters(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
+                        std::size_t first, std::size_t last, std::span<std::uint8_t> filters) {
   const std::size_t jobs = (last - first + kRowsPerJob - 1) / kRowsPerJob;
   pool::for_each_index(jobs, [&](std::size_t job) {
     const std::size_t begin = first + job * kRowsPerJob;
@@ -158,12 +168,36 @@ void filter_row_range(std::span<const std::uint8_t> pixels, std::size_t bytes_pe
                  : pixels.subspan((r - 1) * bytes_per_row, bytes_per_row);
       // The smallest sum wins; the lower type on a tie.
       const std::array<std::uint64_t, 5> sums = filter_sums(row, prior);
-      const auto best = static_cast<Filter>(std::min_element(sums.begin(), sums.end()) - sums.begin());
-      std::uint8_t* slot = filtered.data() + r * stride;
-      slot[0] = static_cast<std::uint8_t>(best);
-      apply_png_filter(best, row, prior, {slot + 1, bytes_per_row});
+      filters[r] = static_cast<std::uint8_t>(std::min_element(sums.begin(), sums.end()) - sums.begin());
     }
   });
+}
+
+void filter_data_range(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
+                       std::span<const std::uint8_t> filters, std::size_t begin,
+                       std::span<std::uint8_t> out) {
+  const std::size_t stride = bytes_per_row + 1;
+  const std::size_t end = begin + out.size();
+  std::vector<std::uint8_t> zero_row;
+  for (std::size_t at = begin; at < end;) {
+    const std::size_t r = at / stride;
+    const std::size_t row_begin = r * stride;
+    const std::size_t row_end = std::min(end, row_begin + stride);
+    std::uint8_t* target = out.data() + (at - begin);
+    if (at == row_begin) *target++ = filters[r];
+    // Filtered bytes of the row, counted without the type byte.
+    const std::size_t first = std::max(at, row_begin + 1) - row_begin - 1;
+    const std::size_t last = row_end - row_begin - 1;
+    if (last > first) {
+      if (r == 0 && zero_row.empty()) zero_row.assign(bytes_per_row, 0);
+      const std::span<const std::uint8_t> row = pixels.subspan(r * bytes_per_row, bytes_per_row);
+      const std::span<const std::uint8_t> prior =
+          r == 0 ? std::span<const std::uint8_t>(zero_row)
+                 : pixels.subspan((r - 1) * bytes_per_row, bytes_per_row);
+      apply_png_filter(static_cast<Filter>(filters[r]), row, prior, first, {target, last - first});
+    }
+    at = row_end;
+  }
 }
 
 std::size_t segment_count(std::size_t filtered_bytes) {
@@ -171,14 +205,22 @@ std::size_t segment_count(std::size_t filtered_bytes) {
 }
 
 std::size_t segment_slot_bytes() {
-  z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    raise_fault("deflate of an in-memory buffer cannot fail");
-  }
-  const std::size_t bound = deflateBound(&stream, static_cast<uLong>(kSegmentBytes));
-  deflateEnd(&stream);
-  // A sync flush adds an empty stored block after the data.
-  return bound + 64;
+  static const std::size_t bytes = [] {
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      raise_fault("deflate of an in-memory buffer cannot fail");
+    }
+    const std::size_t bound = deflateBound(&stream, static_cast<uLong>(kSegmentBytes));
+    deflateEnd(&stream);
+    // A sync flush adds an empty stored block after the data.
+    return bound + 64;
+  }();
+  return bytes;
+}
+
+std::uint64_t zlib_stream_bound(std::uint64_t filtered_bytes) {
+  // Header and Adler-32 around the segments, each at most a slot.
+  return 6 + std::uint64_t{segment_count(filtered_bytes)} * segment_slot_bytes();
 }
 
 std::size_t deflate_segment(std::span<const std::uint8_t> input, bool last,
@@ -225,6 +267,21 @@ std::uint32_t adler32_of(std::span<const std::uint8_t> bytes) {
       adler32(adler32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
+std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
+  return continue_crc32(static_cast<std::uint32_t>(crc32(0, nullptr, 0)), bytes);
+}
+
+std::uint32_t continue_crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  uLong value = crc;
+  // crc32 takes a 32-bit length; large data goes in pieces.
+  for (std::size_t offset = 0; offset < bytes.size();) {
+    const std::size_t piece = std::min<std::size_t>(bytes.size() - offset, 1u << 30);
+    value = crc32(value, bytes.data() + offset, static_cast<uInt>(piece));
+    offset += piece;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
 std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered) {
   const std::size_t count = segment_count(filtered.size());
   std::vector<DeflateSegment> segments(count);
@@ -247,12 +304,11 @@ std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filte
 
 std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,
                                                std::size_t bytes_per_row, std::size_t height) {
-  ZlibStreamBuilder builder(pixels, bytes_per_row, height, height);
+  std::vector<std::uint8_t> stream;
+  stream.reserve(zlib_stream_bound((bytes_per_row + 1) * height));
+  ZlibStreamBuilder builder(pixels, bytes_per_row, height, height, stream);
   for (std::size_t block = 0; block < builder.block_count(); ++block) builder.block_ready(block);
   builder.finish();
-  std::vector<std::uint8_t> stream;
-  stream.reserve(builder.stream_size());
-  builder.append_stream(stream);
   return stream;
 }
 
@@ -270,6 +326,12 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
 
 void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
                      std::span<const std::uint8_t> head, std::span<const std::uint8_t> data) {
+  write_png_chunk(out, type, head, data, crc32_of(data));
+}
+
+void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+                     std::span<const std::uint8_t> head, std::span<const std::uint8_t> data,
+                     std::uint32_t data_crc) {
   if (head.size() + data.size() > kMaxChunkBytes) {
     raise_fault("a PNG chunk of " + std::to_string(head.size() + data.size()) + " bytes");
   }
@@ -278,15 +340,9 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
   out.insert(out.end(), type_bytes, type_bytes + 4);
   out.insert(out.end(), head.begin(), head.end());
   out.insert(out.end(), data.begin(), data.end());
-  uLong crc = crc32(0, type_bytes, 4);
-  if (!head.empty()) crc = crc32(crc, head.data(), static_cast<uInt>(head.size()));
-  // crc32 takes a 32-bit length; feed large data in pieces.
-  for (std::size_t offset = 0; offset < data.size();) {
-    const std::size_t piece = std::min<std::size_t>(data.size() - offset, 1u << 30);
-    crc = crc32(crc, data.data() + offset, static_cast<uInt>(piece));
-    offset += piece;
-  }
-  put_u32_be(out, static_cast<std::uint32_t>(crc));
+  const std::uint32_t crc = continue_crc32(crc32_of({type_bytes, 4}), head);
+  put_u32_be(out, static_cast<std::uint32_t>(
+                      crc32_combine(crc, data_crc, static_cast<z_off_t>(data.size()))));
 }
 
 void write_signature(std::vector<std::uint8_t>& out) {

@@ -36,6 +36,10 @@ std::optional<std::string> check_pixel_buffer(std::uint64_t length, std::uint64_
 // the row's length.
 void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
                       std::span<const std::uint8_t> prior, std::span<std::uint8_t> out);
+// The same for the row's bytes [begin, begin + out.size()) only.
+void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
+                      std::span<const std::uint8_t> prior, std::size_t begin,
+                      std::span<std::uint8_t> out);
 
 // For each filter type, the sum over the row filtered with it of its bytes' absolute values as
 // signed numbers (0x80 counts 128, 0xFF counts 1): what the choice of a row's filter compares.
@@ -45,15 +49,17 @@ std::array<std::uint64_t, 5> filter_sums(std::span<const std::uint8_t> row,
 // height rows of (1 + bytes_per_row) bytes: the chosen filter type, then the filtered row.
 std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
                                       std::size_t bytes_per_row, std::size_t height);
-// The same into `filtered`, height × (1 + bytes_per_row) bytes that need not be initialised:
-// the parallel jobs are the first to write each row (fresh memory is slow to touch).
-void filter_rows_into(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
-                      std::size_t height, std::span<std::uint8_t> filtered);
 
-// Rows [first, last) only, each into its own place in `filtered` (which holds every row); the
+// The filter of each of rows [first, last) into filters[row], in parallel over runs of rows; the
 // row above `first` must be final.
-void filter_row_range(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
-                      std::size_t first, std::size_t last, std::span<std::uint8_t> filtered);
+void choose_row_filters(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
+                        std::size_t first, std::size_t last, std::span<std::uint8_t> filters);
+// Bytes [begin, begin + out.size()) of the filtered data (rows of type byte and filtered row)
+// from the pixels and the rows' chosen filters, so that a piece of the data can be made without
+// the rest of it.
+void filter_data_range(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
+                       std::span<const std::uint8_t> filters, std::size_t begin,
+                       std::span<std::uint8_t> out);
 
 std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered);
 
@@ -61,12 +67,17 @@ std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filte
 std::size_t segment_count(std::size_t filtered_bytes);
 // Room for the compressed bytes of any one segment (a few bytes beyond deflate's bound).
 std::size_t segment_slot_bytes();
+// The longest zlib stream that filtered data of this many bytes can give.
+std::uint64_t zlib_stream_bound(std::uint64_t filtered_bytes);
 // Compresses one segment with a new raw level-6 compressor, ending it with a sync flush, or with
 // a finish for the last segment of the data. The bytes go into `slot` while they fit; otherwise
 // `spill` receives all of them. Returns their number.
 std::size_t deflate_segment(std::span<const std::uint8_t> input, bool last,
                             std::span<std::uint8_t> slot, std::vector<std::uint8_t>& spill);
 std::uint32_t adler32_of(std::span<const std::uint8_t> bytes);
+std::uint32_t crc32_of(std::span<const std::uint8_t> bytes);
+// The CRC-32 of the bytes that gave `crc` followed by `bytes`.
+std::uint32_t continue_crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 
 // The complete zlib stream (0x78 0x9C, deflate data, Adler-32) of RGBA rows.
 std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,
@@ -79,6 +90,11 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
 // frame's stream), without joining them first.
 void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
                      std::span<const std::uint8_t> head, std::span<const std::uint8_t> data);
+// The same with the CRC-32 of `data` known already (summed where the data was made, in
+// parallel), so that `data` is only copied.
+void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+                     std::span<const std::uint8_t> head, std::span<const std::uint8_t> data,
+                     std::uint32_t data_crc);
 // Appends a 32-bit value, big-endian.
 void put_u32_be(std::vector<std::uint8_t>& out, std::uint32_t value);
 void write_signature(std::vector<std::uint8_t>& out);

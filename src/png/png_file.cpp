@@ -2,14 +2,52 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "common/fault.h"
 #include "common/huge_pages.h"
-#include "png/png_encode.h"
 #include "png/zlib_stream.h"
 
 namespace tarnwick::png {
+
+namespace {
+
+constexpr char kIdat[5] = "IDAT";
+// Length, type and CRC around a chunk's data.
+constexpr std::size_t kChunkFraming = 12;
+
+void put_u32_be_at(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+  for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(value >> (24 - 8 * k));
+}
+
+std::uint32_t idat_crc_start() {
+  return crc32_of({reinterpret_cast<const std::uint8_t*>(kIdat), 4});
+}
+
+// The IDAT chunk opened at `at` (length field, type, then its data up to the end of `out`) cut
+// into consecutive chunks of at most `max_chunk_bytes` of data. The pieces move towards the end
+// from the last one down, so every piece is still unmoved when it is reached.
+void split_idat_in_place(std::vector<std::uint8_t>& out, std::size_t at,
+                         std::uint64_t max_chunk_bytes) {
+  const std::size_t data_at = at + 8;
+  const std::size_t data_bytes = out.size() - data_at;
+  const std::size_t pieces = (data_bytes + max_chunk_bytes - 1) / max_chunk_bytes;
+  out.resize(at + data_bytes + kChunkFraming * pieces);
+  for (std::size_t i = pieces; i-- > 0;) {
+    const std::size_t from = data_at + i * max_chunk_bytes;
+    const std::size_t length = std::min<std::size_t>(max_chunk_bytes, data_bytes - i * max_chunk_bytes);
+    const std::size_t header = at + i * (max_chunk_bytes + kChunkFraming);
+    std::memmove(out.data() + header + 8, out.data() + from, length);
+    put_u32_be_at(out, header, static_cast<std::uint32_t>(length));
+    std::memcpy(out.data() + header + 4, kIdat, 4);
+    put_u32_be_at(out, header + 8 + length,
+                  continue_crc32(idat_crc_start(), {out.data() + header + 8, length}));
+  }
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> encode_rgba_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
                                           std::uint32_t height,
@@ -21,39 +59,49 @@ std::vector<std::uint8_t> encode_rgba_png(std::span<const std::uint8_t> pixels, 
     raise_fault("png data: " + std::to_string(pixels.size()) + " bytes for " +
                 std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
-  ZlibStreamBuilder stream(pixels, bytes_per_row, height, height);
+  PngFileWriter file(width, height, pixels_per_metre);
+  ZlibStreamBuilder stream(pixels, bytes_per_row, height, height, file.stream_target());
   for (std::size_t block = 0; block < stream.block_count(); ++block) stream.block_ready(block);
   stream.finish();
-  return assemble_png(stream, width, height, pixels_per_metre);
+  return file.finish(stream);
 }
 
-std::vector<std::uint8_t> assemble_png(const ZlibStreamBuilder& stream, std::uint32_t width,
-                                       std::uint32_t height,
-                                       std::optional<std::uint32_t> pixels_per_metre) {
-  const std::size_t stream_size = stream.stream_size();
-  std::vector<std::uint8_t> out;
-  out.reserve(stream_size + 128);
-  advise_huge_pages(out.data(), stream_size + 128);
-  write_signature(out);
-  write_ihdr(out, width, height);
-  if (pixels_per_metre) write_phys(out, *pixels_per_metre);
-  if (stream_size <= kMaxChunkBytes) {
-    // One IDAT written straight from the segments, its CRC combined from theirs.
-    static constexpr char kType[4] = {'I', 'D', 'A', 'T'};
-    put_u32_be(out, static_cast<std::uint32_t>(stream_size));
-    out.insert(out.end(), kType, kType + 4);
-    stream.append_stream(out);
-    const auto type_crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(kType), 4));
-    put_u32_be(out, stream.continue_crc32(type_crc));
-  } else {
-    std::vector<std::uint8_t> joined;
-    joined.reserve(stream_size);
-    stream.append_stream(joined);
-    write_idat(out, joined);
+PngFileWriter::PngFileWriter(std::uint32_t width, std::uint32_t height,
+                             std::optional<std::uint32_t> pixels_per_metre,
+                             std::uint64_t max_chunk_bytes)
+    : max_chunk_bytes_(max_chunk_bytes) {
+  if (max_chunk_bytes == 0 || max_chunk_bytes > kMaxChunkBytes) {
+    raise_fault("IDAT chunks of " + std::to_string(max_chunk_bytes) + " bytes");
   }
-  write_png_chunk(out, "IEND", {});
-  return out;
+  const std::uint64_t stream_bound = zlib_stream_bound((std::uint64_t{width} * 4 + 1) * height);
+  // The fixed chunks and the framing of every chunk a long stream may need.
+  const std::uint64_t room =
+      128 + stream_bound + kChunkFraming * ((stream_bound + max_chunk_bytes - 1) / max_chunk_bytes);
+  out_.reserve(room);
+  advise_huge_pages(out_.data(), room);
+  write_signature(out_);
+  write_ihdr(out_, width, height);
+  if (pixels_per_metre) write_phys(out_, *pixels_per_metre);
+  idat_at_ = out_.size();
+  put_u32_be(out_, 0);  // the length, once the stream is complete
+  out_.insert(out_.end(), kIdat, kIdat + 4);
+}
+
+std::vector<std::uint8_t> PngFileWriter::finish(const ZlibStreamBuilder& stream) {
+  const std::size_t stream_size = stream.stream_size();
+  if (out_.size() != idat_at_ + 8 + stream_size) {
+    raise_fault("the PNG stream was not appended to its file");
+  }
+  if (stream_size <= max_chunk_bytes_) {
+    // One IDAT, its CRC combined from the stream's.
+    put_u32_be_at(out_, idat_at_, static_cast<std::uint32_t>(stream_size));
+    put_u32_be(out_, static_cast<std::uint32_t>(crc32_combine(
+                         idat_crc_start(), stream.stream_crc32(), static_cast<z_off_t>(stream_size))));
+  } else {
+    split_idat_in_place(out_, idat_at_, max_chunk_bytes_);
+  }
+  write_png_chunk(out_, "IEND", {});
+  return std::move(out_);
 }
 
 }  // namespace tarnwick::png

@@ -1,28 +1,42 @@
 #pragma once
 // The zlib stream of a raster, built while the raster is still being drawn. The rows are handed
-// over in blocks, in any order and from any thread; the row filtering and segment compression
-// that a block completes run at once on the thread that handed it over (and on the pool). Rows
-// are filtered once they and the row above them are final, and a segment is compressed once
-// every row it covers is filtered, so the stream is byte for byte the one built from the
-// finished raster.
+// over in blocks, in any order and from any thread; the filter choice and segment compression
+// that a block completes run at once on the thread that handed it over (and on the pool). A
+// block's filters are chosen once it and the block above it are final, and a segment is
+// compressed once the filters of every row it covers are chosen, so the stream is byte for byte
+// the one built from the finished raster.
+//
+// Memory stays close to the raster and the stream themselves: a segment's filtered bytes are
+// made from the raster by the task that compresses them, into a buffer of the segment's size
+// that lives as long as the task, as does the room it is compressed into; finished segments are
+// appended to the output in order as soon as the segments before them are there, and only a
+// segment that finishes early is kept meanwhile, in a buffer of its own compressed size.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
-#include "common/huge_pages.h"
 #include "common/worker_pool.h"
 
 namespace tarnwick::png {
 
 class ZlibStreamBuilder {
  public:
+  // Called with the number of rows from the top that the builder will not read again, growing
+  // from call to call, under the builder's lock.
+  using RowsDone = std::function<void(std::size_t rows)>;
+
   // `pixels` is the whole raster; the caller writes the rows of a block before handing it over.
-  // Blocks are `block_rows` rows each, the last one possibly shorter.
+  // Blocks are `block_rows` rows each, the last one possibly shorter. The stream is appended to
+  // `out` (which it must outlive) as it is built: reserving zlib_stream_bound bytes of room
+  // beforehand spares it from moving.
   ZlibStreamBuilder(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
-                    std::size_t height, std::size_t block_rows);
+                    std::size_t height, std::size_t block_rows, std::vector<std::uint8_t>& out,
+                    RowsDone rows_done = {});
   ZlibStreamBuilder(const ZlibStreamBuilder&) = delete;
   ZlibStreamBuilder& operator=(const ZlibStreamBuilder&) = delete;
   ~ZlibStreamBuilder();
@@ -32,30 +46,31 @@ class ZlibStreamBuilder {
   // Block `index` is final; every block is handed over exactly once. Segments it completes are
   // compressed by tasks on the pool.
   void block_ready(std::size_t index);
-  // Once every block has been handed over: waits for the last compressions.
+  // Once every block has been handed over: waits for the last compressions, after which the
+  // whole stream (0x78 0x9C, the segments, the Adler-32) is in the output.
   void finish();
 
-  // After finish(): the stream (0x78 0x9C, the segments, the Adler-32).
-  std::size_t stream_size() const;
-  void append_stream(std::vector<std::uint8_t>& out) const;
-  // The CRC-32 of `crc`'s bytes followed by the stream, from the segments' own CRCs.
-  std::uint32_t continue_crc32(std::uint32_t crc) const;
+  // After finish(): the stream's length and its CRC-32, combined from the segments' own.
+  std::size_t stream_size() const { return written_bytes_; }
+  std::uint32_t stream_crc32() const { return crc_; }
 
  private:
-  struct Segment {
-    std::atomic<std::uint32_t> waiting{0};  // blocks not yet filtered that the segment covers
-    std::size_t size = 0;                   // compressed bytes
-    std::vector<std::uint8_t> spill;        // the compressed bytes when the slot was too small
-    std::uint32_t adler = 1;
+  // A segment compressed before the segments ahead of it were written: held until they are.
+  struct Waiting {
+    std::vector<std::uint8_t> bytes;
     std::uint32_t crc = 0;
-    std::span<const std::uint8_t> bytes(const std::uint8_t* slot) const;
+    std::uint32_t adler = 1;
+    bool ready = false;
   };
 
-  std::uint32_t combined_adler() const;
-  std::size_t block_bytes_begin(std::size_t block) const;
-  std::size_t block_bytes_end(std::size_t block) const;
-  void filter_block(std::size_t block);
+  std::size_t segment_length(std::size_t index) const;
+  void choose_block_filters(std::size_t block);
   void compress_segment(std::size_t index);
+  void segment_compressed(std::size_t index, std::span<const std::uint8_t> bytes,
+                          std::uint32_t crc, std::uint32_t adler);
+  void append_locked(std::span<const std::uint8_t> bytes, std::uint32_t crc);
+  void write_segment_locked(std::size_t index, std::span<const std::uint8_t> bytes,
+                            std::uint32_t crc, std::uint32_t adler);
 
   std::span<const std::uint8_t> pixels_;
   std::size_t bytes_per_row_;
@@ -63,14 +78,24 @@ class ZlibStreamBuilder {
   std::size_t block_rows_;
   std::size_t blocks_;
   std::size_t filtered_size_;
-  HugeBytes filtered_;
+  std::unique_ptr<std::uint8_t[]> row_filters_;
   // Blocks wait for themselves and for the block above (whose last row they filter against).
   std::unique_ptr<std::atomic<std::uint32_t>[]> block_waiting_;
   std::size_t segment_count_;
-  std::unique_ptr<Segment[]> segments_;
-  std::size_t slot_bytes_;
-  HugeBytes slots_;  // one slot of compressed bytes per segment
-  // Last: destroyed first, so that running compressions end before the buffers they use.
+  // Per segment: blocks covering it whose filters are not chosen yet.
+  std::unique_ptr<std::atomic<std::uint32_t>[]> segment_waiting_;
+
+  // The writing in order, under the lock.
+  std::mutex write_lock_;
+  std::vector<std::uint8_t>& out_;
+  RowsDone rows_done_;
+  std::unique_ptr<Waiting[]> waiting_;
+  std::size_t next_segment_ = 0;
+  std::size_t written_bytes_ = 0;
+  std::uint32_t crc_ = 0;
+  std::uint32_t adler_ = 1;
+
+  // Last: destroyed first, so that running compressions end before what they use.
   pool::TaskGroup compressions_;
 };
 

@@ -25,11 +25,27 @@ std::string gif_frame_write_error(const Error& error) {
   return "GIF frame write failed: " + error.message;
 }
 
-// A frame of an APNG: its size and its zlib stream.
-struct CompressedFrame {
-  PixelSize size;
+// Draws frame `index` of an APNG, encoding its bands as they finish, and hands its stream to
+// the file.
+Status encode_apng_frame(const Scene& scene, std::size_t index, double scale,
+                         std::uint64_t stream_bound, png::ApngWriter& file) {
   std::vector<std::uint8_t> stream;
-};
+  // Address space for the longest stream, so that it is never moved; pages are used only as
+  // the stream reaches them.
+  stream.reserve(stream_bound);
+  PngBandEncoder encoding(false, stream);
+  auto raster = render_pixmap(scene.root, scene.width, scene.height, false, scale, &encoding);
+  if (!raster) return std::move(raster).error();
+  const png::ZlibStreamBuilder& built = encoding.finished_stream();
+  if (auto message = png::check_pixel_buffer(raster->size(), std::uint64_t{raster->width} * 4,
+                                              raster->width, raster->height,
+                                              "frame " + std::to_string(index))) {
+    return Error::value(std::move(*message));
+  }
+  raster->bytes.reset();
+  file.add_frame(index, std::move(stream), built.stream_crc32());
+  return Ok{};
+}
 
 // A frame ready to be written: its palette and settings, and its coded indices.
 struct ReadyFrame {
@@ -105,39 +121,35 @@ Result<std::vector<std::uint8_t>> render_apng(std::span<const Scene* const> scen
   if (auto status = check_frames(scenes, scale, "scenes_to_apng"); !status) {
     return std::move(status).error();
   }
-  // Every frame is compressed band by band while it is drawn, and its raster dropped as soon
-  // as its stream is complete: the streams are what the frames' parallel step yields.
-  auto compressed = pool::try_map<CompressedFrame>(
-      scenes.size(), [&](std::size_t k) -> Result<CompressedFrame> {
-        const Scene& scene = *scenes[k];
-        PngBandEncoder encoding(false);
-        auto raster = render_pixmap(scene.root, scene.width, scene.height, false, scale, &encoding);
-        if (!raster) return std::move(raster).error();
-        if (auto message = png::check_pixel_buffer(raster->size(), std::uint64_t{raster->width} * 4,
-                                                    raster->width, raster->height,
-                                                    "frame " + std::to_string(k))) {
-          return Error::value(std::move(*message));
-        }
-        const png::ZlibStreamBuilder& stream = encoding.finished_stream();
-        CompressedFrame frame{{raster->width, raster->height}, {}};
-        frame.stream.reserve(stream.stream_size());
-        stream.append_stream(frame.stream);
-        return frame;
-      });
-  if (!compressed) return std::move(compressed).error();
-  const PixelSize size = (*compressed)[0].size;
-  std::vector<std::vector<std::uint8_t>> streams;
-  streams.reserve(compressed->size());
-  for (std::size_t k = 0; k < compressed->size(); ++k) {
-    CompressedFrame& frame = (*compressed)[k];
-    if (frame.size != size) {
-      return Error::value(frame_size_mismatch(size, frame.size) + " at frame " +
-                          std::to_string(k));
+  // Every frame's size is known before it is drawn (and every frame can be drawn, checked
+  // above), so the lowest frame whose size differs from the first one's is known here too.
+  const PixelSize size = raster_device_size(scenes[0]->width, scenes[0]->height, scale);
+  for (std::size_t k = 0; k < scenes.size(); ++k) {
+    const PixelSize frame = raster_device_size(scenes[k]->width, scenes[k]->height, scale);
+    if (frame != size) {
+      return Error::value(frame_size_mismatch(size, frame) + " at frame " + std::to_string(k));
     }
-    streams.push_back(std::move(frame.stream));
   }
-  return png::assemble_apng(streams, size.width, size.height,
-                            png::pixels_per_metre(effective_dpi), timing);
+  // Every frame is compressed band by band while it is drawn, its raster given back as its
+  // stream grows, and its stream written into the file as soon as the frames before it are.
+  // Frames start in order, so that few finished streams wait for an earlier one.
+  const std::uint64_t stream_bound =
+      png::zlib_stream_bound((std::uint64_t{size.width} * 4 + 1) * size.height);
+  png::ApngWriter file(scenes.size(), size.width, size.height,
+                       png::pixels_per_metre(effective_dpi), timing,
+                       png::kApngFixedBytes + scenes.size() * png::apng_frame_bytes(stream_bound));
+  pool::FirstError first_error;
+  pool::for_each_index_in_order(scenes.size(), [&](std::size_t k) {
+    if (first_error.failed()) return;
+    if (auto status = encode_apng_frame(*scenes[k], k, scale, stream_bound, file); !status) {
+      first_error.offer(std::move(status).error());
+    }
+  });
+  if (first_error.failed()) {
+    if (auto error = first_error.take()) return std::move(*error);
+    return Error::runtime("parallel step failed");
+  }
+  return file.finish();
 }
 
 }  // namespace tarnwick::raster

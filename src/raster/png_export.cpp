@@ -41,18 +41,23 @@ void unpremultiply_in_place(std::span<std::uint8_t> pixels) {
 
 Result<std::vector<std::uint8_t>> render_png(const Scene& scene, double dpi, bool transparent) {
   const double effective_dpi = dpi > 0 && std::isfinite(dpi) ? dpi : 72.0;
-  PngBandEncoder encoding(transparent);
-  auto rendered = render_pixmap(scene.root, scene.width, scene.height, transparent,
-                                effective_dpi / 72.0, &encoding);
+  const double scale = effective_dpi / 72.0;
+  // The file's head comes before its stream, which is written into the file as it is built.
+  const PixelSize size = raster_device_size(scene.width, scene.height, scale);
+  if (auto error = check_raster_size(size)) return std::move(*error);
+  png::PngFileWriter file(size.width, size.height, png::pixels_per_metre(effective_dpi));
+  PngBandEncoder encoding(transparent, file.stream_target());
+  auto rendered =
+      render_pixmap(scene.root, scene.width, scene.height, transparent, scale, &encoding);
   if (!rendered) return std::move(rendered).error();
+  const png::ZlibStreamBuilder& stream = encoding.finished_stream();
   const RgbaRaster& raster = *rendered;
   const std::uint64_t bytes_per_row = std::uint64_t{raster.width} * 4;
   if (auto message = png::check_pixel_buffer(raster.size(), bytes_per_row, raster.width,
                                              raster.height, "pixel buffer")) {
     return Error::value(std::move(*message));
   }
-  return png::assemble_png(encoding.finished_stream(), raster.width, raster.height,
-                           png::pixels_per_metre(effective_dpi));
+  return file.finish(stream);
 }
 
 }  // namespace tarnwick::raster

@@ -51,8 +51,9 @@ struct BandPlan {
 class BandListener {
  public:
   virtual ~BandListener() = default;
-  // Once the raster is allocated, before any band is drawn.
-  virtual void bands_planned(const RgbaRaster& raster, BandPlan plan) = 0;
+  // Once the raster is allocated, before any band is drawn. A listener that is the raster's
+  // only reader may give back the memory of rows it is done with (see band_encoder.h).
+  virtual void bands_planned(RgbaRaster& raster, BandPlan plan) = 0;
   // On the thread that drew band `index` (rows index × rows per band onwards), as soon as its
   // pixels are final.
   virtual void band_finished(std::size_t index, std::span<std::uint8_t> band) = 0;

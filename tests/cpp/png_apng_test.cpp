@@ -1,4 +1,5 @@
 #include "png/apng.h"
+#include "common/worker_pool.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -139,6 +140,31 @@ TEST(Apng, LongStreamsAreSplitOverNumberedChunks) {
   std::size_t full = 0;
   for (const Chunk& c : chunks) full += c.data.size() == kLimit;
   EXPECT_GE(full, 3 * (streams[0].size() / kLimit) - 3);
+}
+
+// Frames handed to the writer out of order, from several threads at once, are written in frame
+// order: the file is the one assembled from the streams in order, split chunks and their
+// sequence numbers included.
+TEST(Apng, FramesArrivingInAnyOrderAreWrittenInFrameOrder) {
+  const std::uint32_t w = 40, h = 10;
+  const std::size_t frames = 7;
+  std::vector<Bytes> pixels;
+  for (std::size_t k = 0; k < frames; ++k) pixels.push_back(noise(w * h * 4, 30 + static_cast<unsigned>(k)));
+  const std::vector<std::span<const std::uint8_t>> views(pixels.begin(), pixels.end());
+  const auto streams = compress_frames(views, w, h);
+  for (const std::uint64_t max_chunk : {std::uint64_t{100}, kMaxChunkBytes}) {
+    const Bytes expected = assemble_apng(streams, w, h, 3780, {3, 40, false}, max_chunk);
+    std::vector<std::size_t> order = {6, 0, 5, 3, 1, 2, 4};
+    ApngWriter in_reverse(frames, w, h, 3780, {3, 40, false}, 0, max_chunk);
+    for (std::size_t k = frames; k-- > 0;) in_reverse.add_frame(k, streams[k], crc32(0, streams[k].data(), static_cast<uInt>(streams[k].size())));
+    EXPECT_EQ(in_reverse.finish(), expected) << max_chunk;
+    ApngWriter at_once(frames, w, h, 3780, {3, 40, false}, 0, max_chunk);
+    pool::for_each_index(frames, [&](std::size_t i) {
+      const std::size_t k = order[i];
+      at_once.add_frame(k, streams[k], crc32(0, streams[k].data(), static_cast<uInt>(streams[k].size())));
+    });
+    EXPECT_EQ(at_once.finish(), expected) << max_chunk;
+  }
 }
 
 TEST(Apng, IdatSplitsAtTheLimitToo) {

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarnwick::png {
@@ -110,6 +113,71 @@ TEST(PngFilters, ChoiceMatchesTheSumsOfEveryFilter) {
   EXPECT_GE(std::count_if(chosen.begin(), chosen.end(), [](int n) { return n > 0; }), 3);
 }
 
+// Any piece of a row, or of the filtered data, comes out as the same bytes of the whole: pieces
+// that start inside the first pixel, at it, past it, end at the row's end or span rows (with
+// their type bytes).
+TEST(PngFilters, PiecesFilterAsTheWholeDoes) {
+  const std::size_t w = 9, bpr = w * 4, height = 5, stride = bpr + 1;
+  const auto pixels = noise(bpr * height, 21);
+  const std::span<const std::uint8_t> row(pixels.data() + 2 * bpr, bpr);
+  const std::span<const std::uint8_t> prior(pixels.data() + bpr, bpr);
+  const std::size_t row_pieces[][2] = {{0, bpr}, {0, 1}, {1, 3}, {2, 9}, {4, 5}, {3, bpr}, {17, bpr}, {bpr, bpr}};
+  for (int type = 0; type < 5; ++type) {
+    std::vector<std::uint8_t> whole(bpr);
+    apply_png_filter(static_cast<Filter>(type), row, prior, whole);
+    for (const auto& [begin, end] : row_pieces) {
+      std::vector<std::uint8_t> piece(end - begin);
+      apply_png_filter(static_cast<Filter>(type), row, prior, begin, piece);
+      EXPECT_TRUE(std::equal(piece.begin(), piece.end(), whole.begin() + begin))
+          << "filter " << type << ", bytes " << begin << " to " << end;
+    }
+  }
+  const auto filtered = filter_rows(pixels, bpr, height);
+  std::vector<std::uint8_t> filters(height);
+  for (std::size_t r = 0; r < height; ++r) filters[r] = filtered[r * stride];
+  const std::size_t data_pieces[][2] = {{0, filtered.size()}, {0, 1}, {1, stride}, {stride - 1, stride + 1},
+                                        {5, 3 * stride + 2}, {stride, 2 * stride}, {filtered.size() - 3, filtered.size()}};
+  for (const auto& [begin, end] : data_pieces) {
+    std::vector<std::uint8_t> piece(end - begin);
+    filter_data_range(pixels, bpr, filters, begin, piece);
+    EXPECT_TRUE(std::equal(piece.begin(), piece.end(), filtered.begin() + begin))
+        << "bytes " << begin << " to " << end;
+  }
+}
+
+// Deflate's block choices can depend on how much output room each call has, so the stream is
+// pinned to one reading of the format: every segment compressed by a fresh raw level-6
+// compressor in a single call with room for its worst case, the sync-flushed segments and the
+// finished last one joined between the zlib header and the Adler-32 of all filtered data.
+TEST(PngStream, EverySegmentIsDeflatedInOneCallWithRoomForItsWorstCase) {
+  const std::size_t bpr = 520 * 4, height = 400;
+  auto pixels = noise(bpr * height, 13);
+  // Smooth rows in the middle, so that some segments compress well and others not at all.
+  for (std::size_t r = 150; r < 260; ++r)
+    for (std::size_t i = 0; i < bpr; ++i) pixels[r * bpr + i] = static_cast<std::uint8_t>(i / 8 + r);
+  const auto filtered = filter_rows(pixels, bpr, height);
+  ASSERT_GT(filtered.size(), 3 * kSegmentBytes);
+  std::vector<std::uint8_t> expected = {0x78, 0x9C};
+  for (std::size_t begin = 0; begin < filtered.size(); begin += kSegmentBytes) {
+    const std::size_t length = std::min(kSegmentBytes, filtered.size() - begin);
+    const bool last = begin + length == filtered.size();
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<std::uint8_t> out(deflateBound(&z, length) + 64);
+    z.next_in = const_cast<Bytef*>(filtered.data() + begin);
+    z.avail_in = static_cast<uInt>(length);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    ASSERT_EQ(deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH), last ? Z_STREAM_END : Z_OK);
+    ASSERT_GT(z.avail_out, 0u);
+    expected.insert(expected.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(z.total_out));
+    deflateEnd(&z);
+  }
+  const uLong adler = adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) expected.push_back(static_cast<std::uint8_t>(adler >> shift));
+  EXPECT_EQ(encode_zlib_parallel(pixels, bpr, height), expected);
+}
+
 TEST(PngStream, SegmentsJoinIntoOneValidZlibStream) {
   for (const std::size_t height : {1u, 100u, 700u}) {
     const std::size_t bpr = 400 * 4;
@@ -139,13 +207,13 @@ TEST(PngStream, EmptyAndSinglePixelRasters) {
 std::vector<std::uint8_t> built_stream(const std::vector<std::uint8_t>& pixels, std::size_t bpr,
                                        std::size_t height, std::size_t block_rows,
                                        const std::vector<std::size_t>& order) {
-  ZlibStreamBuilder builder(pixels, bpr, height, block_rows);
+  std::vector<std::uint8_t> stream;
+  ZlibStreamBuilder builder(pixels, bpr, height, block_rows, stream);
   EXPECT_EQ(builder.block_count(), order.size());
   for (const std::size_t block : order) builder.block_ready(block);
   builder.finish();
-  std::vector<std::uint8_t> stream;
-  builder.append_stream(stream);
   EXPECT_EQ(stream.size(), builder.stream_size());
+  EXPECT_EQ(builder.stream_crc32(), crc32(0, stream.data(), static_cast<uInt>(stream.size())));
   return stream;
 }
 
@@ -167,12 +235,68 @@ TEST(PngStream, BlocksHandedOverInAnyOrderGiveTheWholeRasterStream) {
     EXPECT_EQ(built_stream(pixels, bpr, height, block_rows, order), whole) << block_rows;
   }
   // Blocks handed over from many threads at once.
-  ZlibStreamBuilder builder(pixels, bpr, height, 3);
+  std::vector<std::uint8_t> parallel;
+  ZlibStreamBuilder builder(pixels, bpr, height, 3, parallel);
   pool::for_each_index(builder.block_count(), [&](std::size_t b) { builder.block_ready(b); });
   builder.finish();
-  std::vector<std::uint8_t> parallel;
-  builder.append_stream(parallel);
   EXPECT_EQ(parallel, whole);
+}
+
+// The builder reports the rows it is done with, so that their memory can be given back while
+// the rest is encoded. Rows reported are overwritten here at once: were any of them read
+// afterwards (by a segment's filtering or by a block's filter choice), the stream would change.
+// Each row is its predecessor plus a little noise, so that the filters read the row above. The
+// blocks are handed over one by one, each only once everything the earlier ones completed is
+// written, so that the segments after a report are always compressed after it; then all at
+// once from many threads.
+TEST(PngStream, RowsReportedDoneAreNeverReadAgain) {
+  const std::size_t bpr = 300 * 4, height = 2000, stride = bpr + 1;
+  auto pixels = noise(bpr * height, 17);
+  for (std::size_t i = bpr; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint8_t>(pixels[i - bpr] + pixels[i] % 3);
+  const auto whole = encode_zlib_parallel(pixels, bpr, height);
+  std::vector<std::size_t> written_after;  // stream length once segments [0, k) are written
+  std::size_t length = 2;
+  for (const DeflateSegment& segment : deflate_segments(filter_rows(pixels, bpr, height))) {
+    written_after.push_back(length);
+    length += segment.compressed.size();
+  }
+  written_after.push_back(length + 4);
+  const std::size_t segments = written_after.size() - 1;
+  ASSERT_GT(segments, 5u);
+  for (const std::size_t block_rows : {1u, 7u, 32u}) {
+    for (const bool one_by_one : {true, false}) {
+      std::vector<std::uint8_t> consumed = pixels, stream;
+      std::vector<std::size_t> reports;
+      std::atomic<std::size_t> written{2};  // the header is there from the start
+      ZlibStreamBuilder builder(consumed, bpr, height, block_rows, stream, [&](std::size_t rows) {
+        reports.push_back(rows);
+        std::fill_n(consumed.begin(), rows * bpr, 0xA5);
+        written.store(stream.size());
+      });
+      if (one_by_one) {
+        for (std::size_t b = 0; b < builder.block_count(); ++b) {
+          builder.block_ready(b);
+          const std::size_t ready_bytes = std::min(height, (b + 1) * block_rows) * stride;
+          const std::size_t complete = ready_bytes == height * stride ? segments : ready_bytes / kSegmentBytes;
+          for (int wait = 0; written.load() < written_after[complete] && wait < 20'000; ++wait)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+          ASSERT_GE(written.load(), written_after[complete]) << block_rows << " block " << b;
+        }
+      } else {
+        pool::for_each_index(builder.block_count(), [&](std::size_t b) { builder.block_ready(b); });
+      }
+      builder.finish();
+      EXPECT_EQ(stream, whole) << block_rows << (one_by_one ? " one by one" : " at once");
+      ASSERT_FALSE(reports.empty());
+      EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << block_rows;
+      EXPECT_EQ(reports.back(), height);
+      // Handed over one by one, rows are given up as the stream goes, not all at the end.
+      if (one_by_one) {
+        EXPECT_GE(reports.size(), segments) << block_rows;
+      }
+    }
+  }
 }
 
 TEST(PngStream, SegmentsTooLargeForTheirSlotSpillWithoutChange) {
@@ -206,6 +330,29 @@ TEST(PngFile, IdatCrcCombinedFromTheSegmentsMatchesAPlainCrc) {
   EXPECT_EQ((std::uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]),
             crc);
   EXPECT_EQ(std::string(file.begin() + at + 8, file.begin() + at + 12), "IEND");
+}
+
+// A stream longer than a chunk can hold is cut in place over IDAT chunks, as write_idat cuts a
+// stream it is given whole.
+TEST(PngFile, LongStreamsAreSplitOverIdatChunksInPlace) {
+  const std::uint32_t w = 30, h = 8;
+  const auto pixels = noise(std::size_t{w} * h * 4, 19);
+  const auto stream = encode_zlib_parallel(pixels, w * 4, h);
+  for (const std::uint64_t max_chunk : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{100},
+                                        std::uint64_t{stream.size() - 1}, std::uint64_t{stream.size()},
+                                        kMaxChunkBytes}) {
+    PngFileWriter file(w, h, 2835, max_chunk);
+    ZlibStreamBuilder builder(pixels, w * 4, h, 3, file.stream_target());
+    for (std::size_t b = builder.block_count(); b-- > 0;) builder.block_ready(b);
+    builder.finish();
+    std::vector<std::uint8_t> expected;
+    write_signature(expected);
+    write_ihdr(expected, w, h);
+    write_phys(expected, 2835);
+    write_idat(expected, stream, max_chunk);
+    write_png_chunk(expected, "IEND", {});
+    EXPECT_EQ(file.finish(builder), expected) << max_chunk;
+  }
 }
 
 TEST(PngChunks, LayoutAndCrc) {

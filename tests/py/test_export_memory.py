@@ -1,0 +1,73 @@
+"""Peak memory of to_png and scenes_to_apng, measured in a child process: a large render may hold
+its raster and its compressed output, and little more. The child's peak resident size is compared
+with a bound of 1.3 x the rasters it needs plus its output plus an allowance for the interpreter,
+the module and the scenes, which a child rendering tiny scenes the same way measures. The children
+keep to two processors (the pool sizes itself to them), so that the test behaves alike on every
+machine and leaves the others to the suites running beside it."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+import _tarnwick_core as core
+
+CHILD = r"""
+import os, sys
+os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
+import _tarnwick_core as core
+
+def peak_resident():
+    # The process's own high-water mark: getrusage would also count the parent's, which a
+    # process started by fork and exec inherits.
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+
+kind, width, height, dpi, frames = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5])
+
+def scene(phase):
+    # Curves over the whole height, costly enough for the render to be banded.
+    s = core.Scene(width, height)
+    for k in range(8):
+        points = [(width * i / 1999, height * (0.5 + 0.4 * ((i * (k + 3) + 97 * phase) % 400 - 200) / 200))
+                  for i in range(2000)]
+        s.add_path(points, stroke_color=(30 * k, 90, 200, 255), stroke_width=1.5)
+    s.add_text(10, 20, "Peak memory", 12, (0, 0, 0, 255))
+    return s
+
+scenes = [scene(k) for k in range(frames)]
+if kind == "png":
+    out = scenes[0].to_png(dpi)
+else:
+    out = core.scenes_to_apng(scenes, dpi, 1, 10)
+print(len(out), peak_resident())
+"""
+
+
+def child_peak(kind, width, height, dpi, frames):
+    """(output bytes, peak resident bytes) of a child process rendering the scenes."""
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(core.__file__))
+    done = subprocess.run([sys.executable, "-c", CHILD, kind, str(width), str(height), str(dpi), str(frames)],
+                          capture_output=True, text=True, env=env, timeout=120)
+    assert done.returncode == 0, done.stderr
+    output, peak = (int(v) for v in done.stdout.split())
+    return output, peak
+
+
+@pytest.mark.parametrize("kind, width, height, dpi, frames", [
+    # One raster of 4167 x 4167 px (69 MB).
+    ("png", 1000, 1000, 300, 1),
+    # Three frames of 2778 x 1667 px (18.5 MB each): an animation may hold all of them at once.
+    ("apng", 1000, 600, 200, 3),
+])
+def test_peak_memory_is_the_rasters_and_the_output(kind, width, height, dpi, frames):
+    _, allowance = child_peak(kind, 10, 10, 72, frames)
+    output, peak = child_peak(kind, width, height, dpi, frames)
+    raster = frames * round(width * dpi / 72) * round(height * dpi / 72) * 4
+    bound = 1.3 * raster + output + allowance
+    assert peak <= bound, (f"peak {peak / 1e6:.1f} MB for {frames} x {raster / frames / 1e6:.1f} MB of raster "
+                           f"and {output / 1e6:.1f} MB of output; bound {bound / 1e6:.1f} MB "
+                           f"(allowance {allowance / 1e6:.1f} MB)")
