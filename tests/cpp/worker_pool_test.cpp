@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tarnwick {
@@ -44,11 +46,15 @@ TEST(WorkerPool, InOrderStepsRunEveryIndexOnceAndStartThemInOrder) {
 }
 
 TEST(WorkerPool, InOrderStepsStopHandingOutIndicesAfterAFault) {
+  // Every element takes a little while, so that the other threads cannot run through all of
+  // them while the faulting one is unwinding (or is not scheduled at all on a loaded machine).
   std::atomic<std::size_t> ran{0};
   EXPECT_THROW(pool::for_each_index_in_order(100'000,
                                              [&](std::size_t i) {
                                                ran.fetch_add(1);
                                                if (i == 10) throw std::runtime_error("fault");
+                                               std::this_thread::sleep_for(
+                                                   std::chrono::microseconds(100));
                                              }),
                std::runtime_error);
   EXPECT_LT(ran.load(), 100'000u);
