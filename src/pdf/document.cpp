@@ -318,7 +318,7 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
       !std::isfinite(fill_->opacity) || !records_are_finite(glyphs)) {
     return;
   }
-  EmbeddedFont& font = fonts_.at(handle.index);
+  DocumentFont& font = fonts_.at(handle.index);
   if (!font.embeds_glyphs()) {
     draw_glyph_outlines(x, y, font.program(), size, glyphs);
     return;

@@ -20,7 +20,7 @@
 #include "common/error.h"
 #include "core/payload.h"
 #include "pdf/content_stream.h"
-#include "pdf/embedded_font.h"
+#include "pdf/document_font.h"
 #include "pdf/object_writer.h"
 #include "pdf/pdf_path.h"
 #include "pdf/resource_table.h"
@@ -138,7 +138,7 @@ class PdfDocument {
   int suppressed_ = 0;
   std::optional<Fill> fill_;
   std::optional<Stroke> stroke_;
-  std::vector<EmbeddedFont> fonts_;
+  std::vector<DocumentFont> fonts_;
   std::vector<std::optional<std::string>> font_names_;  // resource name, none for path fonts
   std::vector<std::string> image_names_;
   std::vector<std::string> form_names_;

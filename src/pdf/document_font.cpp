@@ -1,4 +1,4 @@
-#include "pdf/embedded_font.h"
+#include "pdf/document_font.h"
 
 #include <algorithm>
 #include <vector>
@@ -56,7 +56,7 @@ bool same_text(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-GlyphCode EmbeddedFont::code_for(std::uint16_t glyph, std::string_view text) {
+GlyphCode DocumentFont::code_for(std::uint16_t glyph, std::string_view text) {
   const bool fits = text.empty() || fits_unicode_entry(text);
   const std::string_view meaning = fits ? text : std::string_view{};
   if (place_of_glyph_.empty()) place_of_glyph_.assign(program_.glyph_count(), 0);
@@ -73,7 +73,7 @@ GlyphCode EmbeddedFont::code_for(std::uint16_t glyph, std::string_view text) {
   return {*added, fits};
 }
 
-std::optional<std::uint16_t> EmbeddedFont::added_code(std::uint16_t glyph, std::string_view text) {
+std::optional<std::uint16_t> DocumentFont::added_code(std::uint16_t glyph, std::string_view text) {
   std::pair<std::uint16_t, std::string> key{glyph, text};
   if (const auto found = added_codes_.find(key); found != added_codes_.end()) return found->second;
   // The last code stays unused: a CFF program holds a copy of the glyph per added code, and its
@@ -87,7 +87,7 @@ std::optional<std::uint16_t> EmbeddedFont::added_code(std::uint16_t glyph, std::
   return code;
 }
 
-std::vector<const EmbeddedFont::ShownGlyph*> EmbeddedFont::shown_by_id() const {
+std::vector<const DocumentFont::ShownGlyph*> DocumentFont::shown_by_id() const {
   std::vector<const ShownGlyph*> sorted;
   sorted.reserve(shown_.size());
   for (const ShownGlyph& shown : shown_) sorted.push_back(&shown);
@@ -96,7 +96,7 @@ std::vector<const EmbeddedFont::ShownGlyph*> EmbeddedFont::shown_by_id() const {
   return sorted;
 }
 
-std::map<std::uint16_t, float> EmbeddedFont::code_widths() const {
+std::map<std::uint16_t, float> DocumentFont::code_widths() const {
   std::map<std::uint16_t, float> widths;
   for (const ShownGlyph* shown : shown_by_id()) {
     widths.emplace_hint(widths.end(), shown->glyph, shown->width);
@@ -108,7 +108,7 @@ std::map<std::uint16_t, float> EmbeddedFont::code_widths() const {
   return widths;
 }
 
-std::map<std::uint16_t, std::string> EmbeddedFont::code_texts() const {
+std::map<std::uint16_t, std::string> DocumentFont::code_texts() const {
   std::map<std::uint16_t, std::string> texts;
   for (const ShownGlyph* shown : shown_by_id()) {
     texts.emplace_hint(texts.end(), shown->glyph, shown->text);
@@ -121,7 +121,7 @@ std::map<std::uint16_t, std::string> EmbeddedFont::code_texts() const {
 }
 
 // Two bytes per code from 0: the glyph ids for themselves, then the added codes' glyphs.
-std::vector<std::uint8_t> EmbeddedFont::cid_to_gid_map() const {
+std::vector<std::uint8_t> DocumentFont::cid_to_gid_map() const {
   std::vector<std::uint8_t> map;
   map.reserve(2 * (first_added_code() + added_glyphs_.size()));
   const auto put = [&](std::uint32_t glyph) {
@@ -133,7 +133,7 @@ std::vector<std::uint8_t> EmbeddedFont::cid_to_gid_map() const {
   return map;
 }
 
-Status EmbeddedFont::write(ObjectWriter& file, std::size_t ordinal, bool compress) const {
+Status DocumentFont::write(ObjectWriter& file, std::size_t ordinal, bool compress) const {
   std::vector<std::uint16_t> glyphs;
   for (const ShownGlyph* shown : shown_by_id()) glyphs.push_back(shown->glyph);
   auto font_file =
