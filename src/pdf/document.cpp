@@ -9,7 +9,6 @@
 #include "core/geometry.h"
 #include "core/stroke_dash.h"
 #include "pdf/icc_profile.h"
-#include "pdf/pdf_syntax.h"
 #include "pdf/text_show.h"
 
 namespace tarnwick::pdf {
@@ -225,10 +224,12 @@ void PdfDocument::pop() {
     case PushKind::Group: {
       const float opacity = surface().group_opacity;
       const std::array<float, 4> bbox = surface().group_bbox;
-      std::string group = "/Group << /Type /Group /S /Transparency /I true /CS ";
-      append_reference(group, color_space_);
-      group += " >>";
-      const ObjectId form = finish_form_surface(group, bbox);
+      PdfDictionary group;
+      group.name("Type", "Group")
+          .name("S", "Transparency")
+          .boolean("I", true)
+          .reference("CS", color_space_);
+      const ObjectId form = finish_form_surface(bbox, PdfDictionary().dictionary("Group", group));
       const std::string name = resources_.add_xobject(form);
       ContentStream& out = surface().content;
       out.save();
@@ -253,19 +254,17 @@ void PdfDocument::push_surface(bool group) {
   surfaces_.push_back(std::move(next));
 }
 
-ObjectId PdfDocument::finish_form_surface(const std::string& extra_entries,
-                                          std::array<float, 4> bbox) {
+ObjectId PdfDocument::finish_form_surface(std::array<float, 4> bbox,
+                                          const PdfDictionary& extra_entries) {
   std::unique_ptr<Surface> finished = std::move(surfaces_.back());
   surfaces_.pop_back();
   const ObjectId id = file_.allocate();
-  std::string entries = "/Type /XObject /Subtype /Form /BBox ";
-  append_number_array(entries, bbox);
-  entries += " /Resources ";
-  append_reference(entries, resources_id_);
-  if (!extra_entries.empty()) {
-    entries += ' ';
-    entries += extra_entries;
-  }
+  PdfDictionary entries;
+  entries.name("Type", "XObject")
+      .name("Subtype", "Form")
+      .array("BBox", PdfArray().numbers(bbox))
+      .reference("Resources", resources_id_)
+      .entries_of(extra_entries);
   file_.write_stream(id, entries, finished->content.text(), settings_.compress_streams);
   return id;
 }
@@ -392,22 +391,24 @@ std::optional<ImageHandle> PdfDocument::create_image(std::span<const std::uint8_
     alpha[i] = rgba[4 * i + 3];
     opaque = opaque && alpha[i] == 255;
   }
-  std::string size_entries = "/Width ";
-  append_integer(size_entries, width);
-  size_entries += " /Height ";
-  append_integer(size_entries, height);
-  size_entries += " /BitsPerComponent 8";
+  const auto image_entries = [&] {
+    PdfDictionary entries;
+    entries.name("Type", "XObject")
+        .name("Subtype", "Image")
+        .integer("Width", width)
+        .integer("Height", height)
+        .integer("BitsPerComponent", 8);
+    return entries;
+  };
 
   const ObjectId image = file_.allocate();
-  std::string entries = "/Type /XObject /Subtype /Image " + size_entries + " /ColorSpace ";
-  append_reference(entries, color_space_);
+  PdfDictionary entries = image_entries();
+  entries.reference("ColorSpace", color_space_);
   if (!opaque) {
     const ObjectId mask = file_.allocate();
-    file_.write_stream(
-        mask, "/Type /XObject /Subtype /Image " + size_entries + " /ColorSpace /DeviceGray", alpha,
-        settings_.compress_streams);
-    entries += " /SMask ";
-    append_reference(entries, mask);
+    file_.write_stream(mask, image_entries().name("ColorSpace", "DeviceGray"), alpha,
+                       settings_.compress_streams);
+    entries.reference("SMask", mask);
   }
   file_.write_stream(image, entries, rgb, settings_.compress_streams);
   image_names_.push_back(resources_.add_xobject(image));
@@ -438,7 +439,7 @@ FormHandle PdfDocument::end_form() {
     bbox = {box_coordinate(std::floor(d[0]) - 1), box_coordinate(std::floor(d[1]) - 1),
             box_coordinate(std::ceil(d[2]) + 1), box_coordinate(std::ceil(d[3]) + 1)};
   }
-  const ObjectId id = finish_form_surface("", bbox);
+  const ObjectId id = finish_form_surface(bbox, {});
   form_names_.push_back(resources_.add_xobject(id));
   return FormHandle{form_names_.size() - 1};
 }
@@ -452,7 +453,7 @@ void PdfDocument::finish_page() {
   if (!page_size_ || surfaces_.size() != 1 || !pushes_.empty()) {
     raise_fault("PDF page finished with pushes or forms still open");
   }
-  file_.write_stream(*page_content_, "", surface().content.text(), settings_.compress_streams);
+  file_.write_stream(*page_content_, {}, surface().content.text(), settings_.compress_streams);
   surfaces_.clear();
 }
 
@@ -471,83 +472,75 @@ Status PdfDocument::write_document_objects() {
   }
 
   const ObjectId profile = file_.allocate();
-  file_.write_stream(profile, "/N 3 /Alternate /DeviceRGB", srgb_icc_profile(),
-                     settings_.compress_streams);
-  std::string color_space = "[/ICCBased ";
-  append_reference(color_space, profile);
-  color_space += ']';
-  file_.write_object(color_space_, color_space);
+  file_.write_stream(profile, PdfDictionary().integer("N", 3).name("Alternate", "DeviceRGB"),
+                     srgb_icc_profile(), settings_.compress_streams);
+  file_.write_object(color_space_, PdfArray().name("ICCBased").reference(profile));
   file_.write_object(resources_id_, resources_.dictionary(color_space_));
 
   std::optional<ObjectId> struct_root;
-  if (tag_tree_ && page_size_) {
-    struct_root = file_.allocate();
-    const ObjectId figure = file_.allocate(), parent_tree = file_.allocate();
-    std::string root = "<< /Type /StructTreeRoot /K ";
-    append_reference(root, figure);
-    root += " /ParentTree ";
-    append_reference(root, parent_tree);
-    root += " /ParentTreeNextKey 1 >>";
-    file_.write_object(*struct_root, root);
-    std::string element = "<< /Type /StructElem /S /Figure /P ";
-    append_reference(element, *struct_root);
-    element += " /Pg ";
-    append_reference(element, page_);
-    element += " /K ";
-    append_integer(element, tag_tree_->second.mcid);
-    element += " /Alt ";
-    append_text_string(element, tag_tree_->first);
-    // The same text as the element's title, which structure views (pdfinfo -struct) show.
-    element += " /T ";
-    append_text_string(element, tag_tree_->first);
-    element += " >>";
-    file_.write_object(figure, element);
-    std::string nums = "<< /Nums [0 [";
-    append_reference(nums, figure);
-    nums += "]] >>";
-    file_.write_object(parent_tree, nums);
-  }
+  if (tag_tree_ && page_size_) struct_root = write_structure_tree();
 
-  std::string pages = "<< /Type /Pages /Kids [";
+  PdfArray kids;
   if (page_size_) {
-    append_reference(pages, page_);
-    std::string page = "<< /Type /Page /Parent ";
-    append_reference(page, pages_);
-    page += " /MediaBox [0 0 ";
-    append_number(page, page_size_->first);
-    page += ' ';
-    append_number(page, page_size_->second);
-    page += "] /Resources ";
-    append_reference(page, resources_id_);
-    page += " /Contents ";
-    append_reference(page, *page_content_);
-    if (struct_root) page += " /StructParents 0";
-    page += " >>";
+    kids.reference(page_);
+    PdfDictionary page;
+    page.name("Type", "Page")
+        .reference("Parent", pages_)
+        .array("MediaBox", PdfArray().numbers({{0, 0, page_size_->first, page_size_->second}}))
+        .reference("Resources", resources_id_)
+        .reference("Contents", *page_content_);
+    if (struct_root) page.integer("StructParents", 0);
     file_.write_object(page_, page);
   }
-  pages += page_size_ ? "] /Count 1 >>" : "] /Count 0 >>";
-  file_.write_object(pages_, pages);
+  file_.write_object(pages_, PdfDictionary()
+                                 .name("Type", "Pages")
+                                 .array("Kids", kids)
+                                 .integer("Count", page_size_ ? 1 : 0));
 
   const ObjectId xmp = file_.allocate();
   // The packet stays uncompressed so that tools that do not parse PDF can still find it.
-  file_.write_stream(xmp, "/Type /Metadata /Subtype /XML", xmp_packet(metadata_), false);
+  file_.write_stream(xmp, PdfDictionary().name("Type", "Metadata").name("Subtype", "XML"),
+                     xmp_packet(metadata_), false);
 
-  std::string catalog = "<< /Type /Catalog /Pages ";
-  append_reference(catalog, pages_);
-  catalog += " /Metadata ";
-  append_reference(catalog, xmp);
+  PdfDictionary catalog;
+  catalog.name("Type", "Catalog").reference("Pages", pages_).reference("Metadata", xmp);
   if (metadata_) {
-    catalog += " /Lang ";
-    append_text_string(catalog, metadata_->language);
-    if (metadata_->title) catalog += " /ViewerPreferences << /DisplayDocTitle true >>";
+    catalog.text_string("Lang", metadata_->language);
+    if (metadata_->title) {
+      catalog.dictionary("ViewerPreferences", PdfDictionary().boolean("DisplayDocTitle", true));
+    }
   }
   if (struct_root) {
-    catalog += " /MarkInfo << /Marked true >> /StructTreeRoot ";
-    append_reference(catalog, *struct_root);
+    catalog.dictionary("MarkInfo", PdfDictionary().boolean("Marked", true))
+        .reference("StructTreeRoot", *struct_root);
   }
-  catalog += " >>";
   file_.write_object(catalog_, catalog);
   return Ok{};
+}
+
+ObjectId PdfDocument::write_structure_tree() {
+  const ObjectId root = file_.allocate(), figure = file_.allocate(),
+                 parent_tree = file_.allocate();
+  const auto& [alt, content] = *tag_tree_;
+  file_.write_object(root, PdfDictionary()
+                               .name("Type", "StructTreeRoot")
+                               .reference("K", figure)
+                               .reference("ParentTree", parent_tree)
+                               .integer("ParentTreeNextKey", 1));
+  file_.write_object(figure, PdfDictionary()
+                                 .name("Type", "StructElem")
+                                 .name("S", "Figure")
+                                 .reference("P", root)
+                                 .reference("Pg", page_)
+                                 .integer("K", content.mcid)
+                                 .text_string("Alt", alt)
+                                 // The same text as the element's title, which structure views
+                                 // (pdfinfo -struct) show.
+                                 .text_string("T", alt));
+  file_.write_object(parent_tree,
+                     PdfDictionary().array(
+                         "Nums", PdfArray().integer(0).array(PdfArray().reference(figure))));
+  return root;
 }
 
 Result<std::vector<std::uint8_t>> PdfDocument::finish() {
@@ -556,13 +549,9 @@ Result<std::vector<std::uint8_t>> PdfDocument::finish() {
   std::optional<ObjectId> info;
   if (metadata_) {
     info = file_.allocate();
-    std::string dictionary = "<< /Producer ";
-    append_text_string(dictionary, metadata_->producer);
-    if (metadata_->title) {
-      dictionary += " /Title ";
-      append_text_string(dictionary, *metadata_->title);
-    }
-    dictionary += " >>";
+    PdfDictionary dictionary;
+    dictionary.text_string("Producer", metadata_->producer);
+    if (metadata_->title) dictionary.text_string("Title", *metadata_->title);
     file_.write_object(*info, dictionary);
   }
   return file_.finish(catalog_, info);

@@ -121,11 +121,13 @@ class PdfDocument {
   Surface& surface() { return *surfaces_.back(); }
   bool drawing_suppressed() const { return suppressed_ > 0; }
   void push_surface(bool group);
-  ObjectId finish_form_surface(const std::string& extra_entries, std::array<float, 4> bbox);
+  ObjectId finish_form_surface(std::array<float, 4> bbox, const PdfDictionary& extra_entries);
   std::array<float, 4> page_box_in_user_space() const;
   void draw_glyph_outlines(float x, float y, const FontProgram& program, float size,
                            std::span<const GlyphRecord> glyphs);
   Status write_document_objects();
+  // The structure tree of the tagged form: its root, which holds the one Figure.
+  ObjectId write_structure_tree();
 
   DocumentSettings settings_;
   ObjectWriter file_;

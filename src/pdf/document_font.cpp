@@ -5,7 +5,6 @@
 
 #include "common/fault.h"
 #include "pdf/font_subset.h"
-#include "pdf/pdf_syntax.h"
 #include "pdf/to_unicode.h"
 
 namespace tarnwick::pdf {
@@ -26,22 +25,20 @@ std::string subset_tag(std::size_t ordinal, const std::vector<std::uint16_t>& gl
 }
 
 // "[first [w w …] first [w …] …]" with consecutive glyphs grouped.
-std::string width_array(const std::map<std::uint16_t, float>& widths) {
-  std::string out = "[";
+PdfArray width_array(const std::map<std::uint16_t, float>& widths) {
+  PdfArray out;
+  PdfArray group;
   int previous = -2;
   for (const auto& [glyph, width] : widths) {
     if (glyph != previous + 1) {
-      if (previous >= 0) out += "] ";
-      append_integer(out, glyph);
-      out += " [";
-    } else {
-      out += ' ';
+      if (previous >= 0) out.array(group);
+      out.integer(glyph);
+      group = PdfArray();
     }
-    append_number(out, width);
+    group.number(width);
     previous = glyph;
   }
-  if (previous >= 0) out += ']';
-  out += ']';
+  if (previous >= 0) out.array(group);
   return out;
 }
 
@@ -146,63 +143,57 @@ Status DocumentFont::write(ObjectWriter& file, std::size_t ordinal, bool compres
   // A CFF program holds the added codes' glyphs itself; TrueType ones are mapped to theirs.
   const bool maps_codes = truetype && !added_glyphs_.empty();
   const ObjectId cid_to_gid = maps_codes ? file.allocate() : ObjectId{};
-  std::string base_font;
-  append_name(base_font, subset_tag(ordinal, glyphs) + "+" + program_.postscript_name());
+  const std::string base_font = subset_tag(ordinal, glyphs) + "+" + program_.postscript_name();
 
-  std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont " + base_font +
-                      " /Encoding /Identity-H /DescendantFonts [";
-  append_reference(type0, cid_font);
-  type0 += "] /ToUnicode ";
-  append_reference(type0, to_unicode);
-  type0 += " >>";
-  file.write_object(type0_, type0);
+  file.write_object(type0_, PdfDictionary()
+                                .name("Type", "Font")
+                                .name("Subtype", "Type0")
+                                .name("BaseFont", base_font)
+                                .name("Encoding", "Identity-H")
+                                .array("DescendantFonts", PdfArray().reference(cid_font))
+                                .reference("ToUnicode", to_unicode));
 
-  std::string cid = truetype ? "<< /Type /Font /Subtype /CIDFontType2 /BaseFont "
-                             : "<< /Type /Font /Subtype /CIDFontType0 /BaseFont ";
-  cid += base_font;
-  cid += " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
-  cid += " /FontDescriptor ";
-  append_reference(cid, descriptor);
-  cid += " /W ";
-  cid += width_array(code_widths());
+  PdfDictionary cid;
+  cid.name("Type", "Font")
+      .name("Subtype", truetype ? "CIDFontType2" : "CIDFontType0")
+      .name("BaseFont", base_font)
+      .dictionary("CIDSystemInfo", PdfDictionary()
+                                       .text_string("Registry", "Adobe")
+                                       .text_string("Ordering", "Identity")
+                                       .integer("Supplement", 0))
+      .reference("FontDescriptor", descriptor)
+      .array("W", width_array(code_widths()));
   if (maps_codes) {
-    cid += " /CIDToGIDMap ";
-    append_reference(cid, cid_to_gid);
+    cid.reference("CIDToGIDMap", cid_to_gid);
   } else if (truetype) {
-    cid += " /CIDToGIDMap /Identity";
+    cid.name("CIDToGIDMap", "Identity");
   }
-  cid += " >>";
   file.write_object(cid_font, cid);
 
   const DescriptorMetrics metrics = program_.descriptor_metrics();
-  std::string desc = "<< /Type /FontDescriptor /FontName " + base_font;
-  // Symbolic: the font's own glyphs, not a standard Latin character set.
-  desc += metrics.italic_angle != 0 ? " /Flags 68 /FontBBox " : " /Flags 4 /FontBBox ";
-  append_number_array(desc, metrics.bbox);
-  desc += " /ItalicAngle ";
-  append_number(desc, metrics.italic_angle);
-  desc += " /Ascent ";
-  append_number(desc, metrics.ascent);
-  desc += " /Descent ";
-  append_number(desc, metrics.descent);
-  desc += " /CapHeight ";
-  append_number(desc, metrics.cap_height);
-  desc += " /StemV 80 ";
-  desc += truetype ? "/FontFile2 " : "/FontFile3 ";
-  append_reference(desc, program_stream);
-  desc += " >>";
-  file.write_object(descriptor, desc);
+  file.write_object(descriptor,
+                    PdfDictionary()
+                        .name("Type", "FontDescriptor")
+                        .name("FontName", base_font)
+                        // Symbolic: the font's own glyphs, not a standard Latin character set.
+                        .integer("Flags", metrics.italic_angle != 0 ? 68 : 4)
+                        .array("FontBBox", PdfArray().numbers(metrics.bbox))
+                        .number("ItalicAngle", metrics.italic_angle)
+                        .number("Ascent", metrics.ascent)
+                        .number("Descent", metrics.descent)
+                        .number("CapHeight", metrics.cap_height)
+                        .integer("StemV", 80)
+                        .reference(truetype ? "FontFile2" : "FontFile3", program_stream));
 
-  std::string stream_entries;
+  PdfDictionary program_entries;
   if (truetype) {
-    stream_entries = "/Length1 ";
-    append_integer(stream_entries, font_file->size());
+    program_entries.integer("Length1", font_file->size());
   } else {
-    stream_entries = "/Subtype /CIDFontType0C";
+    program_entries.name("Subtype", "CIDFontType0C");
   }
-  file.write_stream(program_stream, stream_entries, *font_file, compress);
-  file.write_stream(to_unicode, "", to_unicode_cmap(code_texts()), compress);
-  if (maps_codes) file.write_stream(cid_to_gid, "", cid_to_gid_map(), compress);
+  file.write_stream(program_stream, program_entries, *font_file, compress);
+  file.write_stream(to_unicode, {}, to_unicode_cmap(code_texts()), compress);
+  if (maps_codes) file.write_stream(cid_to_gid, {}, cid_to_gid_map(), compress);
   return Ok{};
 }
 

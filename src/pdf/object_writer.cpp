@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -17,27 +18,24 @@ namespace {
 // level 4 on a large scatter for a file 7% larger, and a quarter of level 6's for 13%.
 constexpr int kDeflateLevel = 1;
 
-// The file identifier: checksums of the body (its CRC-32, Adler-32 and length), so that
-// identical documents get identical identifiers.
-std::string file_identifier(std::span<const std::uint8_t> body) {
+// The file identifier: checksums of the body (its CRC-32, Adler-32 and length, big-endian), so
+// that identical documents get identical identifiers.
+std::array<std::uint8_t, 16> file_identifier(std::span<const std::uint8_t> body) {
   const auto crc = static_cast<std::uint32_t>(crc32_z(0, body.data(), body.size()));
   const auto adler = static_cast<std::uint32_t>(adler32_z(1, body.data(), body.size()));
   const auto length = static_cast<std::uint64_t>(body.size());
-  std::string hex;
+  std::array<std::uint8_t, 16> id{};
+  std::size_t at = 0;
   for (const std::uint32_t word :
        {crc, adler, static_cast<std::uint32_t>(length >> 32), static_cast<std::uint32_t>(length)}) {
-    append_hex16(hex, static_cast<std::uint16_t>(word >> 16));
-    append_hex16(hex, static_cast<std::uint16_t>(word));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      id[at++] = static_cast<std::uint8_t>(word >> shift);
+    }
   }
-  return hex;
+  return id;
 }
 
 }  // namespace
-
-void append_reference(std::string& out, ObjectId id) {
-  append_integer(out, id.number);
-  out += " 0 R";
-}
 
 void deflate_into(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
   z_stream stream{};
@@ -91,13 +89,19 @@ void ObjectWriter::begin_object(ObjectId id) {
   append(head);
 }
 
-void ObjectWriter::write_object(ObjectId id, std::string_view body) {
+void ObjectWriter::write_body(ObjectId id, std::string_view body) {
   begin_object(id);
   append(body);
   append("\nendobj\n");
 }
 
-void ObjectWriter::write_stream(ObjectId id, std::string_view entries,
+void ObjectWriter::write_object(ObjectId id, const PdfDictionary& body) {
+  write_body(id, body.text());
+}
+
+void ObjectWriter::write_object(ObjectId id, const PdfArray& body) { write_body(id, body.text()); }
+
+void ObjectWriter::write_stream(ObjectId id, const PdfDictionary& entries,
                                 std::span<const std::uint8_t> data, bool compress) {
   begin_object(id);
   // The compressed length is known only once the data is written: its place is held by blanks,
@@ -108,8 +112,11 @@ void ObjectWriter::write_stream(ObjectId id, std::string_view entries,
   append(std::string(kLengthField, ' '));
   if (compress) append(" /Filter /FlateDecode");
   if (!entries.empty()) {
-    append(" ");
-    append(entries);
+    std::string text = entries.text();
+    text.front() = ' ';  // the entries go on after the Length: "<< " becomes " "
+    text.erase(1, 2);
+    text.resize(text.size() - 3);
+    append(text);
   }
   append(" >>\nstream\n");
   const std::size_t data_at = out_.size();
@@ -131,7 +138,7 @@ Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root,
       return Error::value("object " + std::to_string(i + 1) + " was allocated but never written");
     }
   }
-  const std::string id = file_identifier(out_);
+  const std::array<std::uint8_t, 16> id = file_identifier(out_);
   const std::uint64_t xref_offset = out_.size();
   std::string table = "xref\n0 ";
   append_integer(table, offsets_.size() + 1);
@@ -143,15 +150,13 @@ Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root,
                   static_cast<unsigned long long>(offset));
     table.append(entry, 20);
   }
-  table += "trailer\n<< /Size ";
-  append_integer(table, offsets_.size() + 1);
-  table += " /Root ";
-  append_reference(table, root);
-  if (info) {
-    table += " /Info ";
-    append_reference(table, *info);
-  }
-  table += " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n";
+  PdfDictionary trailer;
+  trailer.integer("Size", offsets_.size() + 1).reference("Root", root);
+  if (info) trailer.reference("Info", *info);
+  trailer.array("ID", PdfArray().hex_string(id).hex_string(id));
+  table += "trailer\n";
+  trailer.append_to(table);
+  table += "\nstartxref\n";
   append_integer(table, xref_offset);
   table += "\n%%EOF\n";
   append(table);

@@ -61,9 +61,10 @@ TEST(PdfObjectWriter, CrossReferenceEntriesPointAtTheirObjects) {
   ObjectWriter writer("1.7");
   const ObjectId a = writer.allocate(), b = writer.allocate(), c = writer.allocate();
   // Written out of order: the table follows the numbers, not the writing order.
-  writer.write_object(c, "(third)");
-  writer.write_stream(b, "/Type /Test", std::string_view("raw stream data"), false);
-  writer.write_object(a, "<< /Type /Catalog >>");
+  writer.write_object(c, PdfArray().text_string("third"));
+  writer.write_stream(b, PdfDictionary().name("Type", "Test"), std::string_view("raw stream data"),
+                      false);
+  writer.write_object(a, PdfDictionary().name("Type", "Catalog"));
   auto file = writer.finish(a, std::nullopt);
   ASSERT_TRUE(file.ok());
   const std::string_view text = as_text(*file);
@@ -87,8 +88,8 @@ TEST(PdfObjectWriter, CompressedStreamsInflateToTheirData) {
     data += "q 1 0 0 1 " + std::to_string(i * 0.37) + " 12.5 cm /X0 Do Q\n";
   ObjectWriter writer("1.7");
   const ObjectId root = writer.allocate(), stream = writer.allocate();
-  writer.write_object(root, "<< >>");
-  writer.write_stream(stream, "", std::string_view(data), true);
+  writer.write_object(root, PdfDictionary());
+  writer.write_stream(stream, {}, std::string_view(data), true);
   auto file = writer.finish(root, std::nullopt);
   ASSERT_TRUE(file.ok());
   const std::string_view text = as_text(*file);
@@ -101,9 +102,9 @@ TEST(PdfObjectWriter, CompressedStreamsInflateToTheirData) {
 TEST(PdfObjectWriter, EmptyStreamsAndTheInfoEntry) {
   ObjectWriter writer("1.7");
   const ObjectId root = writer.allocate(), info = writer.allocate(), empty = writer.allocate();
-  writer.write_object(root, "<< >>");
-  writer.write_object(info, "<< /Producer (x) >>");
-  writer.write_stream(empty, "", std::string_view(), true);
+  writer.write_object(root, PdfDictionary());
+  writer.write_object(info, PdfDictionary().text_string("Producer", "x"));
+  writer.write_stream(empty, {}, std::string_view(), true);
   auto file = writer.finish(root, info);
   ASSERT_TRUE(file.ok());
   const std::string_view text = as_text(*file);
@@ -115,7 +116,7 @@ TEST(PdfObjectWriter, AnObjectNeverWrittenIsAnError) {
   ObjectWriter writer("1.7");
   const ObjectId root = writer.allocate();
   writer.allocate();
-  writer.write_object(root, "<< >>");
+  writer.write_object(root, PdfDictionary());
   const auto file = writer.finish(root, std::nullopt);
   ASSERT_FALSE(file.ok());
   EXPECT_EQ(file.error().message, "object 2 was allocated but never written");
