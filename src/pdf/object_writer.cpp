@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "common/fault.h"
@@ -103,32 +103,32 @@ void ObjectWriter::write_object(ObjectId id, const PdfArray& body) { write_body(
 
 void ObjectWriter::write_stream(ObjectId id, const PdfDictionary& entries,
                                 std::span<const std::uint8_t> data, bool compress) {
+  // The data is compressed first, so that its exact length opens the dictionary.
+  std::vector<std::uint8_t> compressed;
+  if (compress) deflate_into(compressed, data);
+  const std::span<const std::uint8_t> body = compress ? compressed : data;
+  PdfDictionary dictionary;
+  dictionary.integer("Length", body.size());
+  if (compress) dictionary.name("Filter", "FlateDecode");
+  dictionary.entries_of(entries);
+  std::string head;
+  dictionary.append_to(head);
+  head += "\nstream\n";
   begin_object(id);
-  // The compressed length is known only once the data is written: its place is held by blanks,
-  // which are whitespace to a reader wherever the digits end.
-  constexpr std::size_t kLengthField = 20;
-  append("<< /Length ");
-  const std::size_t length_at = out_.size();
-  append(std::string(kLengthField, ' '));
-  if (compress) append(" /Filter /FlateDecode");
-  if (!entries.empty()) {
-    std::string text = entries.text();
-    text.front() = ' ';  // the entries go on after the Length: "<< " becomes " "
-    text.erase(1, 2);
-    text.resize(text.size() - 3);
-    append(text);
-  }
-  append(" >>\nstream\n");
-  const std::size_t data_at = out_.size();
-  if (compress) {
-    deflate_into(out_, data);
-  } else {
-    append(data);
-  }
-  std::string length;
-  append_integer(length, out_.size() - data_at);
-  std::memcpy(out_.data() + length_at, length.data(), length.size());
+  append(head);
+  append(body);
   append("\nendstream\nendobj\n");
+}
+
+bool append_xref_entry(std::string& table, std::uint64_t offset) {
+  constexpr std::uint64_t kMostOffset = 9'999'999'999;
+  if (offset > kMostOffset) return false;
+  char digits[10];
+  const auto end = std::to_chars(digits, digits + sizeof digits, offset).ptr;
+  table.append(sizeof digits - static_cast<std::size_t>(end - digits), '0');
+  table.append(digits, end);
+  table += " 00000 n \n";
+  return true;
 }
 
 Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root,
@@ -144,11 +144,12 @@ Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root,
   append_integer(table, offsets_.size() + 1);
   // Every entry is exactly 20 bytes: ten digits, space, five digits, space, type, space, LF.
   table += "\n0000000000 65535 f \n";
-  char entry[21];
-  for (const std::uint64_t offset : offsets_) {
-    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
-                  static_cast<unsigned long long>(offset));
-    table.append(entry, 20);
+  for (std::size_t i = 0; i < offsets_.size(); ++i) {
+    if (!append_xref_entry(table, offsets_[i])) {
+      return Error::value("object " + std::to_string(i + 1) + " starts at byte " +
+                          std::to_string(offsets_[i]) +
+                          ", beyond what a cross-reference entry can hold");
+    }
   }
   PdfDictionary trailer;
   trailer.integer("Size", offsets_.size() + 1).reference("Root", root);

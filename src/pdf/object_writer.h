@@ -18,6 +18,11 @@ namespace tarnwick::pdf {
 // Appends the zlib stream (RFC 1950) of the bytes, as FlateDecode reads it, to `out`.
 void deflate_into(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes);
 
+// Appends the cross-reference entry of an object starting at byte `offset`: exactly 20 bytes,
+// "{offset in ten digits} 00000 n \n". False, with nothing appended, for an offset of more than
+// ten digits, which no entry can hold.
+bool append_xref_entry(std::string& table, std::uint64_t offset);
+
 class ObjectWriter {
  public:
   // Starts the file with the header of the given version ("1.7").
@@ -41,7 +46,8 @@ class ObjectWriter {
   }
 
   // Appends the cross-reference table and the trailer (Root, optional Info, ID) and returns the
-  // file. An allocated object that was never written is an error.
+  // file. An allocated object that was never written is an error, and so is an object starting
+  // beyond the ten digits of a cross-reference entry (a file of 10^10 bytes or more).
   Result<std::vector<std::uint8_t>> finish(ObjectId root, std::optional<ObjectId> info);
 
   // The byte offset at which each object starts (0 for unwritten ones); index = number - 1.

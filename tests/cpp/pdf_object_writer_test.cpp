@@ -78,6 +78,10 @@ TEST(PdfObjectWriter, CrossReferenceEntriesPointAtTheirObjects) {
     EXPECT_EQ(writer.offsets()[n - 1], offsets[n]);
   }
   EXPECT_EQ(stream_data(text, offsets[2]), "raw stream data");
+  // The exact length opens the dictionary, the entries follow it.
+  const std::string_view object =
+      "2 0 obj\n<< /Length 15 /Type /Test >>\nstream\nraw stream data\nendstream\nendobj\n";
+  EXPECT_EQ(text.substr(offsets[2], object.size()), object);
   EXPECT_NE(text.find("trailer\n<< /Size 4 /Root 1 0 R /ID [<"), std::string_view::npos);
   EXPECT_EQ(text.substr(text.size() - 6), "%%EOF\n");
 }
@@ -94,8 +98,11 @@ TEST(PdfObjectWriter, CompressedStreamsInflateToTheirData) {
   ASSERT_TRUE(file.ok());
   const std::string_view text = as_text(*file);
   const std::size_t offset = xref_offsets(text)[2];
-  EXPECT_NE(text.find("/Filter /FlateDecode", offset), std::string_view::npos);
-  const std::vector<std::uint8_t> back = inflate_all(stream_data(text, offset));
+  const std::string_view compressed = stream_data(text, offset);
+  const std::string head =
+      "2 0 obj\n<< /Length " + std::to_string(compressed.size()) + " /Filter /FlateDecode >>\n";
+  EXPECT_EQ(text.substr(offset, head.size()), head);
+  const std::vector<std::uint8_t> back = inflate_all(compressed);
   EXPECT_EQ(std::string(back.begin(), back.end()), data);
 }
 
@@ -110,6 +117,22 @@ TEST(PdfObjectWriter, EmptyStreamsAndTheInfoEntry) {
   const std::string_view text = as_text(*file);
   EXPECT_TRUE(inflate_all(stream_data(text, xref_offsets(text)[3])).empty());
   EXPECT_NE(text.find("/Root 1 0 R /Info 2 0 R"), std::string_view::npos);
+}
+
+TEST(PdfObjectWriter, CrossReferenceEntriesHoldOffsetsOfTenDigits) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0000000000 00000 n \n"},
+      {1234, "0000001234 00000 n \n"},
+      {4294967296, "4294967296 00000 n \n"},  // past 32 bits
+      {9999999999, "9999999999 00000 n \n"},
+      {10000000000, nullptr},  // eleven digits: no entry holds it
+      {18446744073709551615ULL, nullptr},
+  };
+  for (const auto& [offset, entry] : cases) {
+    std::string table = "xref\n";
+    EXPECT_EQ(append_xref_entry(table, offset), entry != nullptr) << offset;
+    EXPECT_EQ(table, std::string("xref\n") + (entry ? entry : "")) << offset;
+  }
 }
 
 TEST(PdfObjectWriter, AnObjectNeverWrittenIsAnError) {
