@@ -24,20 +24,23 @@ struct PdfDocument::Surface {
   std::vector<Affine> saved_ctms;
   bool in_page_space = true;
   float group_opacity = 1;                     // groups only
-  std::array<float, 4> group_bbox{};           // groups only, in the group's user space
+  // Groups on the page: the page in the group's user space. Groups outside page space are
+  // bounded by what they draw (group_box).
+  std::optional<std::array<float, 4>> group_bbox;
   std::size_t pushes_at_start = 0;             // forms: pushes open when the form began
-  std::optional<std::array<double, 4>> drawn;  // forms: the bounds of what was drawn
+  // Outside page space (a form, or a group inside one): the bounds of what was drawn, in the
+  // form's own space (for a group, that of the form it lies in), which the bounding box must
+  // hold.
+  std::optional<std::array<double, 4>> drawn;
+};
+
+// A form object as drawn: its resource name and the bounds of its content in its own space.
+struct PdfDocument::FormRecord {
+  std::string name;
+  std::optional<std::array<double, 4>> drawn;
 };
 
 namespace {
-
-// Where a stroke can reach beyond its path, per unit of line width.
-double stroke_reach(const Stroke& stroke) {
-  double reach = 0.5;
-  if (stroke.join == LineJoin::Miter) reach = std::max(reach, 0.5 * stroke.miter_limit);
-  if (stroke.cap == LineCap::Square) reach = std::max(reach, 0.5 * std::sqrt(2.0));
-  return reach;
-}
 
 bool stroke_is_finite(const Stroke& stroke) {
   return std::isfinite(stroke.width) && std::isfinite(stroke.opacity) &&
@@ -46,21 +49,42 @@ bool stroke_is_finite(const Stroke& stroke) {
 
 float clamp_unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Widens a form's drawn bounds by the path's control-point bounds grown by `reach`.
-void note_drawn(std::optional<std::array<double, 4>>& drawn, const Affine& ctm, const PdfPath& path,
-                double reach) {
-  const auto box = path.bounds();
-  if (!box) return;
+// Widens `drawn` to hold the box (left, top, right, bottom) mapped by `m`.
+void grow_bounds(std::optional<std::array<double, 4>>& drawn, const Affine& m,
+                 const std::array<double, 4>& box) {
   std::array<double, 4> bounds =
       drawn.value_or(std::array<double, 4>{INFINITY, INFINITY, -INFINITY, -INFINITY});
-  for (const double x : {(*box)[0] - reach, (*box)[2] + reach}) {
-    for (const double y : {(*box)[1] - reach, (*box)[3] + reach}) {
-      const Point p = ctm.apply({x, y});
+  for (const double x : {box[0], box[2]}) {
+    for (const double y : {box[1], box[3]}) {
+      const Point p = m.apply({x, y});
       bounds = {std::min(bounds[0], p.x), std::min(bounds[1], p.y), std::max(bounds[2], p.x),
                 std::max(bounds[3], p.y)};
     }
   }
   drawn = bounds;
+}
+
+// The control-point bounds of a path grown by `reach` on every side.
+std::optional<std::array<double, 4>> path_box(const PdfPath& path, double reach) {
+  const auto box = path.bounds();
+  if (!box) return std::nullopt;
+  return std::array<double, 4>{(*box)[0] - reach, (*box)[1] - reach, (*box)[2] + reach,
+                               (*box)[3] + reach};
+}
+
+// The outlines of a run's glyphs where they are drawn: glyph i at the origin plus its pen
+// position and offsets, on the y-down surface.
+PdfPath glyph_outlines(float x, float y, const FontProgram& program, float size,
+                       std::span<const GlyphRecord> glyphs) {
+  PdfPath path;
+  double pen = 0;
+  for (const GlyphRecord& glyph : glyphs) {
+    const auto gx = static_cast<float>(x + (pen + glyph.x_offset) * size);
+    const float gy = y - glyph.y_offset * size;
+    program.append_outline(path, glyph.glyph_id, size, gx, gy);
+    pen += glyph.x_advance;
+  }
+  return path;
 }
 
 Affine to_affine(const Transform& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
@@ -72,6 +96,15 @@ constexpr double kBoxLimit = 1e18;
 float box_coordinate(double v) {
   if (std::isnan(v)) return 0;
   return static_cast<float>(std::clamp(v, -kBoxLimit, kBoxLimit));
+}
+
+// The bounding box of a form that drew within `drawn`: its bounds grown to whole units and a unit
+// beyond, which leaves room for the rounding of what readers draw. Nothing drawn: an empty box.
+std::array<float, 4> bounding_box(const std::optional<std::array<double, 4>>& drawn) {
+  if (!drawn) return {0, 0, 0, 0};
+  const auto& d = *drawn;
+  return {box_coordinate(std::floor(d[0]) - 1), box_coordinate(std::floor(d[1]) - 1),
+          box_coordinate(std::ceil(d[2]) + 1), box_coordinate(std::ceil(d[3]) + 1)};
 }
 
 }  // namespace
@@ -132,13 +165,12 @@ void PdfDocument::draw_path(const PdfPath& path) {
   }
   if (!fill && !stroke) return;
 
-  Surface& s = surface();
-  // Forms record what they draw so that their bounding box holds it.
-  if (!s.in_page_space) {
-    note_drawn(s.drawn, s.ctm, path, stroke ? stroke_reach(*stroke) * stroke->width : 0.0);
+  if (!surface().in_page_space) {
+    const double reach = stroke ? reach_per_width(*stroke) * stroke->width : 0.0;
+    if (const auto box = path_box(path, reach)) note_drawn(*box);
   }
 
-  ContentStream& out = s.content;
+  ContentStream& out = surface().content;
   if (fill && stroke && stroke->opacity < 1) {
     // Filling and stroking in one operator would let the stroke knock the fill out beneath
     // it; a translucent stroke is painted over the fill instead.
@@ -199,7 +231,8 @@ void PdfDocument::push_opacity(float opacity) {
     pushes_.push_back(PushKind::Nothing);
     return;
   }
-  const std::array<float, 4> bbox = page_box_in_user_space();
+  std::optional<std::array<float, 4>> bbox;
+  if (surface().in_page_space) bbox = page_box_in_user_space();
   push_surface(true);
   Surface& group = surface();
   group.group_opacity = std::max(opacity, 0.0f);
@@ -223,7 +256,9 @@ void PdfDocument::pop() {
     }
     case PushKind::Group: {
       const float opacity = surface().group_opacity;
-      const std::array<float, 4> bbox = surface().group_bbox;
+      // Outside page space a group is bounded by what it drew, which its parent drew too.
+      const std::optional<std::array<double, 4>> drawn = surface().drawn;
+      const std::array<float, 4> bbox = surface().group_bbox.value_or(group_box(drawn));
       PdfDictionary group;
       group.name("Type", "Group")
           .name("S", "Transparency")
@@ -231,6 +266,7 @@ void PdfDocument::pop() {
           .reference("CS", color_space_);
       const ObjectId form = finish_form_surface(bbox, PdfDictionary().dictionary("Group", group));
       const std::string name = resources_.add_xobject(form);
+      if (drawn) grow_bounds(surface().drawn, Affine{}, *drawn);
       ContentStream& out = surface().content;
       out.save();
       out.set_alphas(opacity, opacity);
@@ -269,12 +305,28 @@ ObjectId PdfDocument::finish_form_surface(std::array<float, 4> bbox,
   return id;
 }
 
+void PdfDocument::note_drawn(const std::array<double, 4>& box) {
+  Surface& s = surface();
+  // On the page nothing is bounded; forms record what they draw so that their bounding box
+  // holds it.
+  if (!s.in_page_space) grow_bounds(s.drawn, s.ctm, box);
+}
+
+std::array<float, 4> PdfDocument::group_box(
+    const std::optional<std::array<double, 4>>& drawn) const {
+  if (!drawn) return bounding_box(drawn);
+  // The bounds are in the space the group was pushed from, whose transform its own content
+  // stream is drawn under: every push inside it has been popped, so the surface's transform is
+  // that transform again.
+  const std::optional<Affine> inverse = surfaces_.back()->ctm.inverted();
+  if (!inverse) return {0, 0, 0, 0};
+  std::optional<std::array<double, 4>> own;
+  grow_bounds(own, *inverse, *drawn);
+  return bounding_box(own);
+}
+
 std::array<float, 4> PdfDocument::page_box_in_user_space() const {
-  const Surface& s = *surfaces_.back();
-  constexpr auto kFar = static_cast<float>(kBoxLimit);
-  constexpr std::array<float, 4> kUnbounded{-kFar, -kFar, kFar, kFar};
-  if (!s.in_page_space || !page_size_) return kUnbounded;
-  const Affine& m = s.ctm;
+  const Affine& m = surfaces_.back()->ctm;
   // The inverse transform carries the page's corners into the current user space.
   const std::optional<Affine> inverse = m.inverted();
   if (!inverse) return {0, 0, 0, 0};
@@ -348,6 +400,10 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
     run_pen += glyph.x_advance;
   }
 
+  if (!surface().in_page_space) {
+    const auto box = path_box(glyph_outlines(x, y, font.program(), size, glyphs), 0);
+    if (box) note_drawn(*box);
+  }
   Fill fill = *fill_;
   fill.opacity = clamp_unit(fill.opacity);
   ContentStream& out = surface().content;
@@ -362,14 +418,7 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
 
 void PdfDocument::draw_glyph_outlines(float x, float y, const FontProgram& program, float size,
                                       std::span<const GlyphRecord> glyphs) {
-  PdfPath path;
-  double pen = 0;
-  for (const GlyphRecord& glyph : glyphs) {
-    const auto gx = static_cast<float>(x + (pen + glyph.x_offset) * size);
-    const float gy = y - glyph.y_offset * size;
-    program.append_outline(path, glyph.glyph_id, size, gx, gy);
-    pen += glyph.x_advance;
-  }
+  const PdfPath path = glyph_outlines(x, y, program, size, glyphs);
   const std::optional<Stroke> stroke = std::exchange(stroke_, std::nullopt);
   const FillRule rule = fill_->rule;
   fill_->rule = FillRule::NonZero;
@@ -418,6 +467,7 @@ std::optional<ImageHandle> PdfDocument::create_image(std::span<const std::uint8_
 void PdfDocument::draw_image(ImageHandle image, float width, float height) {
   if (drawing_suppressed()) return;
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+  note_drawn({0, 0, width, height});
   ContentStream& out = surface().content;
   out.save();
   // The image's unit square, first row at the top of the y-down surface.
@@ -433,20 +483,17 @@ FormHandle PdfDocument::end_form() {
   if (surfaces_.size() < 2 || form.pushes_at_start != pushes_.size()) {
     raise_fault("PDF form ended with pushes still open");
   }
-  std::array<float, 4> bbox{0, 0, 0, 0};
-  if (form.drawn) {
-    const auto& d = *form.drawn;
-    bbox = {box_coordinate(std::floor(d[0]) - 1), box_coordinate(std::floor(d[1]) - 1),
-            box_coordinate(std::ceil(d[2]) + 1), box_coordinate(std::ceil(d[3]) + 1)};
-  }
-  const ObjectId id = finish_form_surface(bbox, {});
-  form_names_.push_back(resources_.add_xobject(id));
-  return FormHandle{form_names_.size() - 1};
+  const std::optional<std::array<double, 4>> drawn = form.drawn;
+  const ObjectId id = finish_form_surface(bounding_box(drawn), {});
+  forms_.push_back({resources_.add_xobject(id), drawn});
+  return FormHandle{forms_.size() - 1};
 }
 
 void PdfDocument::draw_form(FormHandle form) {
   if (drawing_suppressed()) return;
-  surface().content.draw_xobject(form_names_.at(form.index));
+  const FormRecord& record = forms_.at(form.index);
+  if (record.drawn) note_drawn(*record.drawn);
+  surface().content.draw_xobject(record.name);
 }
 
 void PdfDocument::finish_page() {
