@@ -159,8 +159,9 @@ void PdfDocument::draw_path(const PdfPath& path) {
   if (stroke_ && stroke_->width > 0) {
     stroke = stroke_;
     stroke->opacity = clamp_unit(stroke->opacity);
-    // A pattern the raster renderer would not draw (one a reader may refuse, or that holds a
-    // number that cannot be written) is drawn solid, as the raster renderer draws it.
+    // Dashes follow the raster renderer's rule (core/stroke_dash.h): a pattern it draws solid
+    // (an odd count, a negative or non-finite entry, nothing to repeat, gaps too short to show)
+    // is drawn solid here too, which also keeps out patterns a reader may refuse.
     if (stroke->dash && !dash_is_drawn(*stroke->dash)) stroke->dash.reset();
   }
   if (!fill && !stroke) return;
