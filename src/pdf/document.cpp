@@ -261,11 +261,12 @@ void PdfDocument::pop() {
       const std::optional<std::array<double, 4>> drawn = surface().drawn;
       const std::array<float, 4> bbox = surface().group_bbox.value_or(group_box(drawn));
       PdfDictionary group;
-      group.name("Type", "Group")
-          .name("S", "Transparency")
-          .boolean("I", true)
-          .reference("CS", color_space_);
-      const ObjectId form = finish_form_surface(bbox, PdfDictionary().dictionary("Group", group));
+      group.key("Type").name("Group")
+          .key("S").name("Transparency")
+          .key("I").boolean(true)
+          .key("CS").reference(color_space_);
+      const ObjectId form =
+          finish_form_surface(bbox, PdfDictionary().key("Group").dictionary(group));
       const std::string name = resources_.add_xobject(form);
       if (drawn) grow_bounds(surface().drawn, Affine{}, *drawn);
       ContentStream& out = surface().content;
@@ -297,10 +298,10 @@ ObjectId PdfDocument::finish_form_surface(std::array<float, 4> bbox,
   surfaces_.pop_back();
   const ObjectId id = file_.allocate();
   PdfDictionary entries;
-  entries.name("Type", "XObject")
-      .name("Subtype", "Form")
-      .array("BBox", PdfArray().numbers(bbox))
-      .reference("Resources", resources_id_)
+  entries.key("Type").name("XObject")
+      .key("Subtype").name("Form")
+      .key("BBox").array(PdfArray().numbers(bbox))
+      .key("Resources").reference(resources_id_)
       .entries_of(extra_entries);
   file_.write_stream(id, entries, finished->content.text(), settings_.compress_streams);
   return id;
@@ -443,22 +444,22 @@ std::optional<ImageHandle> PdfDocument::create_image(std::span<const std::uint8_
   }
   const auto image_entries = [&] {
     PdfDictionary entries;
-    entries.name("Type", "XObject")
-        .name("Subtype", "Image")
-        .integer("Width", width)
-        .integer("Height", height)
-        .integer("BitsPerComponent", 8);
+    entries.key("Type").name("XObject")
+        .key("Subtype").name("Image")
+        .key("Width").integer(width)
+        .key("Height").integer(height)
+        .key("BitsPerComponent").integer(8);
     return entries;
   };
 
   const ObjectId image = file_.allocate();
   PdfDictionary entries = image_entries();
-  entries.reference("ColorSpace", color_space_);
+  entries.key("ColorSpace").reference(color_space_);
   if (!opaque) {
     const ObjectId mask = file_.allocate();
-    file_.write_stream(mask, image_entries().name("ColorSpace", "DeviceGray"), alpha,
+    file_.write_stream(mask, image_entries().key("ColorSpace").name("DeviceGray"), alpha,
                        settings_.compress_streams);
-    entries.reference("SMask", mask);
+    entries.key("SMask").reference(mask);
   }
   file_.write_stream(image, entries, rgb, settings_.compress_streams);
   image_names_.push_back(resources_.add_xobject(image));
@@ -520,7 +521,8 @@ Status PdfDocument::write_document_objects() {
   }
 
   const ObjectId profile = file_.allocate();
-  file_.write_stream(profile, PdfDictionary().integer("N", 3).name("Alternate", "DeviceRGB"),
+  file_.write_stream(profile,
+                     PdfDictionary().key("N").integer(3).key("Alternate").name("DeviceRGB"),
                      srgb_icc_profile(), settings_.compress_streams);
   file_.write_object(color_space_, PdfArray().name("ICCBased").reference(profile));
   file_.write_object(resources_id_, resources_.dictionary(color_space_));
@@ -532,35 +534,36 @@ Status PdfDocument::write_document_objects() {
   if (page_size_) {
     kids.reference(page_);
     PdfDictionary page;
-    page.name("Type", "Page")
-        .reference("Parent", pages_)
-        .array("MediaBox", PdfArray().numbers({{0, 0, page_size_->first, page_size_->second}}))
-        .reference("Resources", resources_id_)
-        .reference("Contents", *page_content_);
-    if (struct_root) page.integer("StructParents", 0);
+    page.key("Type").name("Page")
+        .key("Parent").reference(pages_)
+        .key("MediaBox").array(PdfArray().numbers({{0, 0, page_size_->first, page_size_->second}}))
+        .key("Resources").reference(resources_id_)
+        .key("Contents").reference(*page_content_);
+    if (struct_root) page.key("StructParents").integer(0);
     file_.write_object(page_, page);
   }
   file_.write_object(pages_, PdfDictionary()
-                                 .name("Type", "Pages")
-                                 .array("Kids", kids)
-                                 .integer("Count", page_size_ ? 1 : 0));
+                                 .key("Type").name("Pages")
+                                 .key("Kids").array(kids)
+                                 .key("Count").integer(page_size_ ? 1 : 0));
 
   const ObjectId xmp = file_.allocate();
   // The packet stays uncompressed so that tools that do not parse PDF can still find it.
-  file_.write_stream(xmp, PdfDictionary().name("Type", "Metadata").name("Subtype", "XML"),
+  file_.write_stream(xmp, PdfDictionary().key("Type").name("Metadata").key("Subtype").name("XML"),
                      xmp_packet(metadata_), false);
 
   PdfDictionary catalog;
-  catalog.name("Type", "Catalog").reference("Pages", pages_).reference("Metadata", xmp);
+  catalog.key("Type").name("Catalog").key("Pages").reference(pages_).key("Metadata").reference(xmp);
   if (metadata_) {
-    catalog.text_string("Lang", metadata_->language);
+    catalog.key("Lang").text_string(metadata_->language);
     if (metadata_->title) {
-      catalog.dictionary("ViewerPreferences", PdfDictionary().boolean("DisplayDocTitle", true));
+      catalog.key("ViewerPreferences")
+          .dictionary(PdfDictionary().key("DisplayDocTitle").boolean(true));
     }
   }
   if (struct_root) {
-    catalog.dictionary("MarkInfo", PdfDictionary().boolean("Marked", true))
-        .reference("StructTreeRoot", *struct_root);
+    catalog.key("MarkInfo").dictionary(PdfDictionary().key("Marked").boolean(true))
+        .key("StructTreeRoot").reference(*struct_root);
   }
   file_.write_object(catalog_, catalog);
   return Ok{};
@@ -571,23 +574,22 @@ ObjectId PdfDocument::write_structure_tree() {
                  parent_tree = file_.allocate();
   const auto& [alt, content] = *tag_tree_;
   file_.write_object(root, PdfDictionary()
-                               .name("Type", "StructTreeRoot")
-                               .reference("K", figure)
-                               .reference("ParentTree", parent_tree)
-                               .integer("ParentTreeNextKey", 1));
+                               .key("Type").name("StructTreeRoot")
+                               .key("K").reference(figure)
+                               .key("ParentTree").reference(parent_tree)
+                               .key("ParentTreeNextKey").integer(1));
   file_.write_object(figure, PdfDictionary()
-                                 .name("Type", "StructElem")
-                                 .name("S", "Figure")
-                                 .reference("P", root)
-                                 .reference("Pg", page_)
-                                 .integer("K", content.mcid)
-                                 .text_string("Alt", alt)
+                                 .key("Type").name("StructElem")
+                                 .key("S").name("Figure")
+                                 .key("P").reference(root)
+                                 .key("Pg").reference(page_)
+                                 .key("K").integer(content.mcid)
+                                 .key("Alt").text_string(alt)
                                  // The same text as the element's title, which structure views
                                  // (pdfinfo -struct) show.
-                                 .text_string("T", alt));
-  file_.write_object(parent_tree,
-                     PdfDictionary().array(
-                         "Nums", PdfArray().integer(0).array(PdfArray().reference(figure))));
+                                 .key("T").text_string(alt));
+  file_.write_object(parent_tree, PdfDictionary().key("Nums").array(
+                                      PdfArray().integer(0).array(PdfArray().reference(figure))));
   return root;
 }
 
@@ -598,8 +600,8 @@ Result<std::vector<std::uint8_t>> PdfDocument::finish() {
   if (metadata_) {
     info = file_.allocate();
     PdfDictionary dictionary;
-    dictionary.text_string("Producer", metadata_->producer);
-    if (metadata_->title) dictionary.text_string("Title", *metadata_->title);
+    dictionary.key("Producer").text_string(metadata_->producer);
+    if (metadata_->title) dictionary.key("Title").text_string(*metadata_->title);
     file_.write_object(*info, dictionary);
   }
   return file_.finish(catalog_, info);

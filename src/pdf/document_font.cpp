@@ -146,50 +146,50 @@ Status DocumentFont::write(ObjectWriter& file, std::size_t ordinal, bool compres
   const std::string base_font = subset_tag(ordinal, glyphs) + "+" + program_.postscript_name();
 
   file.write_object(type0_, PdfDictionary()
-                                .name("Type", "Font")
-                                .name("Subtype", "Type0")
-                                .name("BaseFont", base_font)
-                                .name("Encoding", "Identity-H")
-                                .array("DescendantFonts", PdfArray().reference(cid_font))
-                                .reference("ToUnicode", to_unicode));
+                                .key("Type").name("Font")
+                                .key("Subtype").name("Type0")
+                                .key("BaseFont").name(base_font)
+                                .key("Encoding").name("Identity-H")
+                                .key("DescendantFonts").array(PdfArray().reference(cid_font))
+                                .key("ToUnicode").reference(to_unicode));
 
   PdfDictionary cid;
-  cid.name("Type", "Font")
-      .name("Subtype", truetype ? "CIDFontType2" : "CIDFontType0")
-      .name("BaseFont", base_font)
-      .dictionary("CIDSystemInfo", PdfDictionary()
-                                       .text_string("Registry", "Adobe")
-                                       .text_string("Ordering", "Identity")
-                                       .integer("Supplement", 0))
-      .reference("FontDescriptor", descriptor)
-      .array("W", width_array(code_widths()));
+  cid.key("Type").name("Font")
+      .key("Subtype").name(truetype ? "CIDFontType2" : "CIDFontType0")
+      .key("BaseFont").name(base_font)
+      .key("CIDSystemInfo").dictionary(PdfDictionary()
+                                           .key("Registry").text_string("Adobe")
+                                           .key("Ordering").text_string("Identity")
+                                           .key("Supplement").integer(0))
+      .key("FontDescriptor").reference(descriptor)
+      .key("W").array(width_array(code_widths()));
   if (maps_codes) {
-    cid.reference("CIDToGIDMap", cid_to_gid);
+    cid.key("CIDToGIDMap").reference(cid_to_gid);
   } else if (truetype) {
-    cid.name("CIDToGIDMap", "Identity");
+    cid.key("CIDToGIDMap").name("Identity");
   }
   file.write_object(cid_font, cid);
 
   const DescriptorMetrics metrics = program_.descriptor_metrics();
   file.write_object(descriptor,
                     PdfDictionary()
-                        .name("Type", "FontDescriptor")
-                        .name("FontName", base_font)
+                        .key("Type").name("FontDescriptor")
+                        .key("FontName").name(base_font)
                         // Symbolic: the font's own glyphs, not a standard Latin character set.
-                        .integer("Flags", metrics.italic_angle != 0 ? 68 : 4)
-                        .array("FontBBox", PdfArray().numbers(metrics.bbox))
-                        .number("ItalicAngle", metrics.italic_angle)
-                        .number("Ascent", metrics.ascent)
-                        .number("Descent", metrics.descent)
-                        .number("CapHeight", metrics.cap_height)
-                        .integer("StemV", 80)
-                        .reference(truetype ? "FontFile2" : "FontFile3", program_stream));
+                        .key("Flags").integer(metrics.italic_angle != 0 ? 68 : 4)
+                        .key("FontBBox").array(PdfArray().numbers(metrics.bbox))
+                        .key("ItalicAngle").number(metrics.italic_angle)
+                        .key("Ascent").number(metrics.ascent)
+                        .key("Descent").number(metrics.descent)
+                        .key("CapHeight").number(metrics.cap_height)
+                        .key("StemV").integer(80)
+                        .key(truetype ? "FontFile2" : "FontFile3").reference(program_stream));
 
   PdfDictionary program_entries;
   if (truetype) {
-    program_entries.integer("Length1", font_file->size());
+    program_entries.key("Length1").integer(font_file->size());
   } else {
-    program_entries.name("Subtype", "CIDFontType0C");
+    program_entries.key("Subtype").name("CIDFontType0C");
   }
   file.write_stream(program_stream, program_entries, *font_file, compress);
   file.write_stream(to_unicode, {}, to_unicode_cmap(code_texts()), compress);

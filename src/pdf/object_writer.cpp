@@ -108,8 +108,8 @@ void ObjectWriter::write_stream(ObjectId id, const PdfDictionary& entries,
   if (compress) deflate_into(compressed, data);
   const std::span<const std::uint8_t> body = compress ? compressed : data;
   PdfDictionary dictionary;
-  dictionary.integer("Length", body.size());
-  if (compress) dictionary.name("Filter", "FlateDecode");
+  dictionary.key("Length").integer(body.size());
+  if (compress) dictionary.key("Filter").name("FlateDecode");
   dictionary.entries_of(entries);
   std::string head;
   dictionary.append_to(head);
@@ -152,9 +152,9 @@ Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root,
     }
   }
   PdfDictionary trailer;
-  trailer.integer("Size", offsets_.size() + 1).reference("Root", root);
-  if (info) trailer.reference("Info", *info);
-  trailer.array("ID", PdfArray().hex_string(id).hex_string(id));
+  trailer.key("Size").integer(offsets_.size() + 1).key("Root").reference(root);
+  if (info) trailer.key("Info").reference(*info);
+  trailer.key("ID").array(PdfArray().hex_string(id).hex_string(id));
   table += "trailer\n";
   trailer.append_to(table);
   table += "\nstartxref\n";

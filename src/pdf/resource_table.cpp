@@ -41,7 +41,7 @@ namespace {
 // One entry per name, each naming its object.
 PdfDictionary references(const std::vector<std::pair<std::string, ObjectId>>& entries) {
   PdfDictionary out;
-  for (const auto& [name, id] : entries) out.reference(name, id);
+  for (const auto& [name, id] : entries) out.key(name).reference(id);
   return out;
 }
 
@@ -49,19 +49,19 @@ PdfDictionary references(const std::vector<std::pair<std::string, ObjectId>>& en
 
 PdfDictionary ResourceTable::dictionary(ObjectId color_space) const {
   PdfDictionary out;
-  out.dictionary("ColorSpace", PdfDictionary().reference(kColorSpaceName, color_space));
+  out.key("ColorSpace").dictionary(PdfDictionary().key(kColorSpaceName).reference(color_space));
   if (!alpha_states_.empty()) {
     PdfDictionary states;
     for (const AlphaState& state : alpha_states_) {
-      states.dictionary(state.name, PdfDictionary()
-                                        .name("Type", "ExtGState")
-                                        .number("ca", state.fill_alpha)
-                                        .number("CA", state.stroke_alpha));
+      states.key(state.name).dictionary(PdfDictionary()
+                                            .key("Type").name("ExtGState")
+                                            .key("ca").number(state.fill_alpha)
+                                            .key("CA").number(state.stroke_alpha));
     }
-    out.dictionary("ExtGState", states);
+    out.key("ExtGState").dictionary(states);
   }
-  if (!fonts_.empty()) out.dictionary("Font", references(fonts_));
-  if (!xobjects_.empty()) out.dictionary("XObject", references(xobjects_));
+  if (!fonts_.empty()) out.key("Font").dictionary(references(fonts_));
+  if (!xobjects_.empty()) out.key("XObject").dictionary(references(xobjects_));
   return out;
 }
 

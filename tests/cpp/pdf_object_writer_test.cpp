@@ -62,9 +62,9 @@ TEST(PdfObjectWriter, CrossReferenceEntriesPointAtTheirObjects) {
   const ObjectId a = writer.allocate(), b = writer.allocate(), c = writer.allocate();
   // Written out of order: the table follows the numbers, not the writing order.
   writer.write_object(c, PdfArray().text_string("third"));
-  writer.write_stream(b, PdfDictionary().name("Type", "Test"), std::string_view("raw stream data"),
-                      false);
-  writer.write_object(a, PdfDictionary().name("Type", "Catalog"));
+  writer.write_stream(b, PdfDictionary().key("Type").name("Test"),
+                      std::string_view("raw stream data"), false);
+  writer.write_object(a, PdfDictionary().key("Type").name("Catalog"));
   auto file = writer.finish(a, std::nullopt);
   ASSERT_TRUE(file.ok());
   const std::string_view text = as_text(*file);
@@ -110,7 +110,7 @@ TEST(PdfObjectWriter, EmptyStreamsAndTheInfoEntry) {
   ObjectWriter writer("1.7");
   const ObjectId root = writer.allocate(), info = writer.allocate(), empty = writer.allocate();
   writer.write_object(root, PdfDictionary());
-  writer.write_object(info, PdfDictionary().text_string("Producer", "x"));
+  writer.write_object(info, PdfDictionary().key("Producer").text_string("x"));
   writer.write_stream(empty, {}, std::string_view(), true);
   auto file = writer.finish(root, info);
   ASSERT_TRUE(file.ok());

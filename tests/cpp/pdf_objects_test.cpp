@@ -35,21 +35,25 @@ TEST(PdfObjects, ValuesTakeTheirOwnForms) {
       {"an empty array", PdfArray().text(), "[]"},
       {"integers, numbers and booleans",
        PdfDictionary()
-           .integer("N", 18446744073709551615ULL)
-           .number("X", 0.1f)
-           .boolean("On", true)
-           .boolean("Off", false)
+           .key("N").integer(18446744073709551615ULL)
+           .key("X").number(0.1f)
+           .key("On").boolean(true)
+           .key("Off").boolean(false)
            .text(),
        "<< /N 18446744073709551615 /X 0.1 /On true /Off false >>"},
       {"names escaped in keys and values",
-       PdfDictionary().name("Base Font", "A+B (x)/y#").name("Type", "Font").text(),
+       PdfDictionary().key("Base Font").name("A+B (x)/y#").key("Type").name("Font").text(),
        "<< /Base#20Font /A+B#20#28x#29#2Fy#23 /Type /Font >>"},
       {"a name of bytes outside printable ASCII", PdfArray().name("\xC3\xA9\x01").text(),
        "[/#C3#A9#01]"},
-      {"references", PdfDictionary().reference("Root", {12}).reference("Info", {3}).text(),
+      {"references",
+       PdfDictionary().key("Root").reference({12}).key("Info").reference({3}).text(),
        "<< /Root 12 0 R /Info 3 0 R >>"},
       {"text strings: literal with escapes, else UTF-16",
-       PdfDictionary().text_string("T", "a (b) \\c").text_string("Alt", "D\xC3\xA9mo").text(),
+       PdfDictionary()
+           .key("T").text_string("a (b) \\c")
+           .key("Alt").text_string("D\xC3\xA9mo")
+           .text(),
        "<< /T (a \\(b\\) \\\\c) /Alt <FEFF004400E9006D006F> >>"},
       {"hex strings", PdfArray().hex_string(bytes).hex_string({}).text(), "[<00FF7A0B> <>]"},
       {"numbers", PdfArray().numbers(numbers).text(), "[0 0 1.5 -2 10000000000]"},
@@ -57,19 +61,28 @@ TEST(PdfObjects, ValuesTakeTheirOwnForms) {
        "[0 [7 0 R] []]"},
       {"nested dictionaries",
        PdfDictionary()
-           .dictionary("A", PdfDictionary().dictionary("B", PdfDictionary()).integer("C", 1))
-           .array("K", PdfArray().dictionary(PdfDictionary().name("S", "Figure")))
+           .key("A").dictionary(
+               PdfDictionary().key("B").dictionary(PdfDictionary()).key("C").integer(1))
+           .key("K").array(PdfArray().dictionary(PdfDictionary().key("S").name("Figure")))
            .text(),
        "<< /A << /B << >> /C 1 >> /K [<< /S /Figure >>] >>"},
       {"entries of another dictionary follow",
        PdfDictionary()
-           .integer("Length", 5)
-           .entries_of(PdfDictionary().name("Type", "XObject").integer("Width", 2))
+           .key("Length").integer(5)
+           .entries_of(PdfDictionary().key("Type").name("XObject").key("Width").integer(2))
            .text(),
        "<< /Length 5 /Type /XObject /Width 2 >>"},
-      {"no entries to follow", PdfDictionary().integer("A", 1).entries_of({}).text(), "<< /A 1 >>"},
+      {"no entries to follow", PdfDictionary().key("A").integer(1).entries_of({}).text(),
+       "<< /A 1 >>"},
+      {"a key given no value writes nothing",
+       [] {
+         PdfDictionary dictionary;
+         (void)dictionary.key("Lost");
+         return dictionary.key("A").integer(1).text();
+       }(),
+       "<< /A 1 >>"},
       {"entries of another after none",
-       PdfDictionary().entries_of(PdfDictionary().integer("A", 1)).text(), "<< /A 1 >>"},
+       PdfDictionary().entries_of(PdfDictionary().key("A").integer(1)).text(), "<< /A 1 >>"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
 }
@@ -77,7 +90,7 @@ TEST(PdfObjects, ValuesTakeTheirOwnForms) {
 TEST(PdfObjects, NonFiniteNumbersAreAFault) {
   for (const float v : {NAN, INFINITY, -INFINITY}) {
     EXPECT_THROW(PdfArray().number(v), Fault);
-    EXPECT_THROW(PdfDictionary().number("X", v), Fault);
+    EXPECT_THROW(PdfDictionary().key("X").number(v), Fault);
   }
 }
 
@@ -108,16 +121,19 @@ TEST(PdfObjects, QpdfReadsBackTheValuesWritten) {
   const ObjectId catalog = writer.allocate(), pages = writer.allocate(), data = writer.allocate();
   writer.write_object(
       catalog, PdfDictionary()
-                   .name("Type", "Catalog")
-                   .reference("Pages", pages)
-                   .name("Odd", "a b(c)/d#e%f")
-                   .text_string("Literal", "x(y)\\z")
-                   .text_string("Unicode", "\xC3\xA9\xF0\x9F\x98\x80")
-                   .dictionary("Nested", PdfDictionary().dictionary(
-                                             "Deeper", PdfDictionary().reference("Data", data))));
-  writer.write_object(pages,
-                      PdfDictionary().name("Type", "Pages").array("Kids", {}).integer("Count", 0));
-  writer.write_stream(data, PdfDictionary().name("Key With Space", "v").number("Half", 0.5f),
+                   .key("Type").name("Catalog")
+                   .key("Pages").reference(pages)
+                   .key("Odd").name("a b(c)/d#e%f")
+                   .key("Literal").text_string("x(y)\\z")
+                   .key("Unicode").text_string("\xC3\xA9\xF0\x9F\x98\x80")
+                   .key("Nested").dictionary(PdfDictionary().key("Deeper").dictionary(
+                       PdfDictionary().key("Data").reference(data))));
+  writer.write_object(pages, PdfDictionary()
+                                 .key("Type").name("Pages")
+                                 .key("Kids").array({})
+                                 .key("Count").integer(0));
+  writer.write_stream(data,
+                      PdfDictionary().key("Key With Space").name("v").key("Half").number(0.5f),
                       std::string_view("data"), true);
   const auto file = writer.finish(catalog, std::nullopt);
   ASSERT_TRUE(file.ok());
