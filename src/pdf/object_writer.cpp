@@ -35,6 +35,18 @@ std::array<std::uint8_t, 16> file_identifier(std::span<const std::uint8_t> body)
   return id;
 }
 
+// A stream object's dictionary, with its exact length, and the keyword that opens its data.
+std::string stream_head(std::size_t length, bool compressed, const PdfDictionary& entries) {
+  PdfDictionary dictionary;
+  dictionary.key("Length").integer(length);
+  if (compressed) dictionary.key("Filter").name("FlateDecode");
+  dictionary.entries_of(entries);
+  std::string head;
+  dictionary.append_to(head);
+  head += "\nstream\n";
+  return head;
+}
+
 }  // namespace
 
 void deflate_into(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
@@ -103,20 +115,18 @@ void ObjectWriter::write_object(ObjectId id, const PdfArray& body) { write_body(
 
 void ObjectWriter::write_stream(ObjectId id, const PdfDictionary& entries,
                                 std::span<const std::uint8_t> data, bool compress) {
-  // The data is compressed first, so that its exact length opens the dictionary.
-  std::vector<std::uint8_t> compressed;
-  if (compress) deflate_into(compressed, data);
-  const std::span<const std::uint8_t> body = compress ? compressed : data;
-  PdfDictionary dictionary;
-  dictionary.key("Length").integer(body.size());
-  if (compress) dictionary.key("Filter").name("FlateDecode");
-  dictionary.entries_of(entries);
-  std::string head;
-  dictionary.append_to(head);
-  head += "\nstream\n";
   begin_object(id);
-  append(head);
-  append(body);
+  const std::size_t head_at = out_.size();
+  if (!compress) {
+    append(stream_head(data.size(), false, entries));
+    append(data);
+  } else {
+    // The compressed length is known once the data is in the file: the head goes in before it
+    // then, which moves the data once (as copying it from a buffer of its own would).
+    deflate_into(out_, data);
+    const std::string head = stream_head(out_.size() - head_at, true, entries);
+    out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(head_at), head.begin(), head.end());
+  }
   append("\nendstream\nendobj\n");
 }
 
