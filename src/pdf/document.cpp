@@ -9,7 +9,6 @@
 #include "core/geometry.h"
 #include "core/stroke_dash.h"
 #include "pdf/icc_profile.h"
-#include "pdf/pdf_syntax.h"
 #include "pdf/text_show.h"
 
 namespace tarnwick::pdf {
@@ -25,20 +24,23 @@ struct PdfDocument::Surface {
   std::vector<Affine> saved_ctms;
   bool in_page_space = true;
   float group_opacity = 1;                     // groups only
-  std::array<float, 4> group_bbox{};           // groups only, in the group's user space
+  // Groups on the page: the page in the group's user space. Groups outside page space are
+  // bounded by what they draw (group_box).
+  std::optional<std::array<float, 4>> group_bbox;
   std::size_t pushes_at_start = 0;             // forms: pushes open when the form began
-  std::optional<std::array<double, 4>> drawn;  // forms: the bounds of what was drawn
+  // Outside page space (a form, or a group inside one): the bounds of what was drawn, in the
+  // form's own space (for a group, that of the form it lies in), which the bounding box must
+  // hold.
+  std::optional<std::array<double, 4>> drawn;
+};
+
+// A form object as drawn: its resource name and the bounds of its content in its own space.
+struct PdfDocument::FormRecord {
+  std::string name;
+  std::optional<std::array<double, 4>> drawn;
 };
 
 namespace {
-
-// Where a stroke can reach beyond its path, per unit of line width.
-double stroke_reach(const Stroke& stroke) {
-  double reach = 0.5;
-  if (stroke.join == LineJoin::Miter) reach = std::max(reach, 0.5 * stroke.miter_limit);
-  if (stroke.cap == LineCap::Square) reach = std::max(reach, 0.5 * std::sqrt(2.0));
-  return reach;
-}
 
 bool stroke_is_finite(const Stroke& stroke) {
   return std::isfinite(stroke.width) && std::isfinite(stroke.opacity) &&
@@ -47,21 +49,42 @@ bool stroke_is_finite(const Stroke& stroke) {
 
 float clamp_unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Widens a form's drawn bounds by the path's control-point bounds grown by `reach`.
-void note_drawn(std::optional<std::array<double, 4>>& drawn, const Affine& ctm, const PdfPath& path,
-                double reach) {
-  const auto box = path.bounds();
-  if (!box) return;
+// Widens `drawn` to hold the box (left, top, right, bottom) mapped by `m`.
+void grow_bounds(std::optional<std::array<double, 4>>& drawn, const Affine& m,
+                 const std::array<double, 4>& box) {
   std::array<double, 4> bounds =
       drawn.value_or(std::array<double, 4>{INFINITY, INFINITY, -INFINITY, -INFINITY});
-  for (const double x : {(*box)[0] - reach, (*box)[2] + reach}) {
-    for (const double y : {(*box)[1] - reach, (*box)[3] + reach}) {
-      const Point p = ctm.apply({x, y});
+  for (const double x : {box[0], box[2]}) {
+    for (const double y : {box[1], box[3]}) {
+      const Point p = m.apply({x, y});
       bounds = {std::min(bounds[0], p.x), std::min(bounds[1], p.y), std::max(bounds[2], p.x),
                 std::max(bounds[3], p.y)};
     }
   }
   drawn = bounds;
+}
+
+// The control-point bounds of a path grown by `reach` on every side.
+std::optional<std::array<double, 4>> path_box(const PdfPath& path, double reach) {
+  const auto box = path.bounds();
+  if (!box) return std::nullopt;
+  return std::array<double, 4>{(*box)[0] - reach, (*box)[1] - reach, (*box)[2] + reach,
+                               (*box)[3] + reach};
+}
+
+// The outlines of a run's glyphs where they are drawn: glyph i at the origin plus its pen
+// position and offsets, on the y-down surface.
+PdfPath glyph_outlines(float x, float y, const FontProgram& program, float size,
+                       std::span<const GlyphRecord> glyphs) {
+  PdfPath path;
+  double pen = 0;
+  for (const GlyphRecord& glyph : glyphs) {
+    const auto gx = static_cast<float>(x + (pen + glyph.x_offset) * size);
+    const float gy = y - glyph.y_offset * size;
+    program.append_outline(path, glyph.glyph_id, size, gx, gy);
+    pen += glyph.x_advance;
+  }
+  return path;
 }
 
 Affine to_affine(const Transform& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
@@ -73,6 +96,15 @@ constexpr double kBoxLimit = 1e18;
 float box_coordinate(double v) {
   if (std::isnan(v)) return 0;
   return static_cast<float>(std::clamp(v, -kBoxLimit, kBoxLimit));
+}
+
+// The bounding box of a form that drew within `drawn`: its bounds grown to whole units and a unit
+// beyond, which leaves room for the rounding of what readers draw. Nothing drawn: an empty box.
+std::array<float, 4> bounding_box(const std::optional<std::array<double, 4>>& drawn) {
+  if (!drawn) return {0, 0, 0, 0};
+  const auto& d = *drawn;
+  return {box_coordinate(std::floor(d[0]) - 1), box_coordinate(std::floor(d[1]) - 1),
+          box_coordinate(std::ceil(d[2]) + 1), box_coordinate(std::ceil(d[3]) + 1)};
 }
 
 }  // namespace
@@ -127,19 +159,19 @@ void PdfDocument::draw_path(const PdfPath& path) {
   if (stroke_ && stroke_->width > 0) {
     stroke = stroke_;
     stroke->opacity = clamp_unit(stroke->opacity);
-    // A pattern the raster renderer would not draw (one a reader may refuse, or that holds a
-    // number that cannot be written) is drawn solid, as the raster renderer draws it.
+    // Dashes follow the raster renderer's rule (core/stroke_dash.h): a pattern it draws solid
+    // (an odd count, a negative or non-finite entry, nothing to repeat, gaps too short to show)
+    // is drawn solid here too, which also keeps out patterns a reader may refuse.
     if (stroke->dash && !dash_is_drawn(*stroke->dash)) stroke->dash.reset();
   }
   if (!fill && !stroke) return;
 
-  Surface& s = surface();
-  // Forms record what they draw so that their bounding box holds it.
-  if (!s.in_page_space) {
-    note_drawn(s.drawn, s.ctm, path, stroke ? stroke_reach(*stroke) * stroke->width : 0.0);
+  if (!surface().in_page_space) {
+    const double reach = stroke ? reach_per_width(*stroke) * stroke->width : 0.0;
+    if (const auto box = path_box(path, reach)) note_drawn(*box);
   }
 
-  ContentStream& out = s.content;
+  ContentStream& out = surface().content;
   if (fill && stroke && stroke->opacity < 1) {
     // Filling and stroking in one operator would let the stroke knock the fill out beneath
     // it; a translucent stroke is painted over the fill instead.
@@ -200,7 +232,8 @@ void PdfDocument::push_opacity(float opacity) {
     pushes_.push_back(PushKind::Nothing);
     return;
   }
-  const std::array<float, 4> bbox = page_box_in_user_space();
+  std::optional<std::array<float, 4>> bbox;
+  if (surface().in_page_space) bbox = page_box_in_user_space();
   push_surface(true);
   Surface& group = surface();
   group.group_opacity = std::max(opacity, 0.0f);
@@ -224,12 +257,18 @@ void PdfDocument::pop() {
     }
     case PushKind::Group: {
       const float opacity = surface().group_opacity;
-      const std::array<float, 4> bbox = surface().group_bbox;
-      std::string group = "/Group << /Type /Group /S /Transparency /I true /CS ";
-      append_reference(group, color_space_);
-      group += " >>";
-      const ObjectId form = finish_form_surface(group, bbox);
+      // Outside page space a group is bounded by what it drew, which its parent drew too.
+      const std::optional<std::array<double, 4>> drawn = surface().drawn;
+      const std::array<float, 4> bbox = surface().group_bbox.value_or(group_box(drawn));
+      PdfDictionary group;
+      group.key("Type").name("Group")
+          .key("S").name("Transparency")
+          .key("I").boolean(true)
+          .key("CS").reference(color_space_);
+      const ObjectId form =
+          finish_form_surface(bbox, PdfDictionary().key("Group").dictionary(group));
       const std::string name = resources_.add_xobject(form);
+      if (drawn) grow_bounds(surface().drawn, Affine{}, *drawn);
       ContentStream& out = surface().content;
       out.save();
       out.set_alphas(opacity, opacity);
@@ -253,29 +292,43 @@ void PdfDocument::push_surface(bool group) {
   surfaces_.push_back(std::move(next));
 }
 
-ObjectId PdfDocument::finish_form_surface(const std::string& extra_entries,
-                                          std::array<float, 4> bbox) {
+ObjectId PdfDocument::finish_form_surface(std::array<float, 4> bbox,
+                                          const PdfDictionary& extra_entries) {
   std::unique_ptr<Surface> finished = std::move(surfaces_.back());
   surfaces_.pop_back();
   const ObjectId id = file_.allocate();
-  std::string entries = "/Type /XObject /Subtype /Form /BBox ";
-  append_number_array(entries, bbox);
-  entries += " /Resources ";
-  append_reference(entries, resources_id_);
-  if (!extra_entries.empty()) {
-    entries += ' ';
-    entries += extra_entries;
-  }
+  PdfDictionary entries;
+  entries.key("Type").name("XObject")
+      .key("Subtype").name("Form")
+      .key("BBox").array(PdfArray().numbers(bbox))
+      .key("Resources").reference(resources_id_)
+      .entries_of(extra_entries);
   file_.write_stream(id, entries, finished->content.text(), settings_.compress_streams);
   return id;
 }
 
+void PdfDocument::note_drawn(const std::array<double, 4>& box) {
+  Surface& s = surface();
+  // On the page nothing is bounded; forms record what they draw so that their bounding box
+  // holds it.
+  if (!s.in_page_space) grow_bounds(s.drawn, s.ctm, box);
+}
+
+std::array<float, 4> PdfDocument::group_box(
+    const std::optional<std::array<double, 4>>& drawn) const {
+  if (!drawn) return bounding_box(drawn);
+  // The bounds are in the space the group was pushed from, whose transform its own content
+  // stream is drawn under: every push inside it has been popped, so the surface's transform is
+  // that transform again.
+  const std::optional<Affine> inverse = surfaces_.back()->ctm.inverted();
+  if (!inverse) return {0, 0, 0, 0};
+  std::optional<std::array<double, 4>> own;
+  grow_bounds(own, *inverse, *drawn);
+  return bounding_box(own);
+}
+
 std::array<float, 4> PdfDocument::page_box_in_user_space() const {
-  const Surface& s = *surfaces_.back();
-  constexpr auto kFar = static_cast<float>(kBoxLimit);
-  constexpr std::array<float, 4> kUnbounded{-kFar, -kFar, kFar, kFar};
-  if (!s.in_page_space || !page_size_) return kUnbounded;
-  const Affine& m = s.ctm;
+  const Affine& m = surfaces_.back()->ctm;
   // The inverse transform carries the page's corners into the current user space.
   const std::optional<Affine> inverse = m.inverted();
   if (!inverse) return {0, 0, 0, 0};
@@ -318,7 +371,7 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
       !std::isfinite(fill_->opacity) || !records_are_finite(glyphs)) {
     return;
   }
-  EmbeddedFont& font = fonts_.at(handle.index);
+  DocumentFont& font = fonts_.at(handle.index);
   if (!font.embeds_glyphs()) {
     draw_glyph_outlines(x, y, font.program(), size, glyphs);
     return;
@@ -349,6 +402,10 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
     run_pen += glyph.x_advance;
   }
 
+  if (!surface().in_page_space) {
+    const auto box = path_box(glyph_outlines(x, y, font.program(), size, glyphs), 0);
+    if (box) note_drawn(*box);
+  }
   Fill fill = *fill_;
   fill.opacity = clamp_unit(fill.opacity);
   ContentStream& out = surface().content;
@@ -363,14 +420,7 @@ void PdfDocument::draw_glyphs(float x, float y, FontHandle handle, float size,
 
 void PdfDocument::draw_glyph_outlines(float x, float y, const FontProgram& program, float size,
                                       std::span<const GlyphRecord> glyphs) {
-  PdfPath path;
-  double pen = 0;
-  for (const GlyphRecord& glyph : glyphs) {
-    const auto gx = static_cast<float>(x + (pen + glyph.x_offset) * size);
-    const float gy = y - glyph.y_offset * size;
-    program.append_outline(path, glyph.glyph_id, size, gx, gy);
-    pen += glyph.x_advance;
-  }
+  const PdfPath path = glyph_outlines(x, y, program, size, glyphs);
   const std::optional<Stroke> stroke = std::exchange(stroke_, std::nullopt);
   const FillRule rule = fill_->rule;
   fill_->rule = FillRule::NonZero;
@@ -392,22 +442,24 @@ std::optional<ImageHandle> PdfDocument::create_image(std::span<const std::uint8_
     alpha[i] = rgba[4 * i + 3];
     opaque = opaque && alpha[i] == 255;
   }
-  std::string size_entries = "/Width ";
-  append_integer(size_entries, width);
-  size_entries += " /Height ";
-  append_integer(size_entries, height);
-  size_entries += " /BitsPerComponent 8";
+  const auto image_entries = [&] {
+    PdfDictionary entries;
+    entries.key("Type").name("XObject")
+        .key("Subtype").name("Image")
+        .key("Width").integer(width)
+        .key("Height").integer(height)
+        .key("BitsPerComponent").integer(8);
+    return entries;
+  };
 
   const ObjectId image = file_.allocate();
-  std::string entries = "/Type /XObject /Subtype /Image " + size_entries + " /ColorSpace ";
-  append_reference(entries, color_space_);
+  PdfDictionary entries = image_entries();
+  entries.key("ColorSpace").reference(color_space_);
   if (!opaque) {
     const ObjectId mask = file_.allocate();
-    file_.write_stream(
-        mask, "/Type /XObject /Subtype /Image " + size_entries + " /ColorSpace /DeviceGray", alpha,
-        settings_.compress_streams);
-    entries += " /SMask ";
-    append_reference(entries, mask);
+    file_.write_stream(mask, image_entries().key("ColorSpace").name("DeviceGray"), alpha,
+                       settings_.compress_streams);
+    entries.key("SMask").reference(mask);
   }
   file_.write_stream(image, entries, rgb, settings_.compress_streams);
   image_names_.push_back(resources_.add_xobject(image));
@@ -417,6 +469,7 @@ std::optional<ImageHandle> PdfDocument::create_image(std::span<const std::uint8_
 void PdfDocument::draw_image(ImageHandle image, float width, float height) {
   if (drawing_suppressed()) return;
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+  note_drawn({0, 0, width, height});
   ContentStream& out = surface().content;
   out.save();
   // The image's unit square, first row at the top of the y-down surface.
@@ -432,27 +485,24 @@ FormHandle PdfDocument::end_form() {
   if (surfaces_.size() < 2 || form.pushes_at_start != pushes_.size()) {
     raise_fault("PDF form ended with pushes still open");
   }
-  std::array<float, 4> bbox{0, 0, 0, 0};
-  if (form.drawn) {
-    const auto& d = *form.drawn;
-    bbox = {box_coordinate(std::floor(d[0]) - 1), box_coordinate(std::floor(d[1]) - 1),
-            box_coordinate(std::ceil(d[2]) + 1), box_coordinate(std::ceil(d[3]) + 1)};
-  }
-  const ObjectId id = finish_form_surface("", bbox);
-  form_names_.push_back(resources_.add_xobject(id));
-  return FormHandle{form_names_.size() - 1};
+  const std::optional<std::array<double, 4>> drawn = form.drawn;
+  const ObjectId id = finish_form_surface(bounding_box(drawn), {});
+  forms_.push_back({resources_.add_xobject(id), drawn});
+  return FormHandle{forms_.size() - 1};
 }
 
 void PdfDocument::draw_form(FormHandle form) {
   if (drawing_suppressed()) return;
-  surface().content.draw_xobject(form_names_.at(form.index));
+  const FormRecord& record = forms_.at(form.index);
+  if (record.drawn) note_drawn(*record.drawn);
+  surface().content.draw_xobject(record.name);
 }
 
 void PdfDocument::finish_page() {
   if (!page_size_ || surfaces_.size() != 1 || !pushes_.empty()) {
     raise_fault("PDF page finished with pushes or forms still open");
   }
-  file_.write_stream(*page_content_, "", surface().content.text(), settings_.compress_streams);
+  file_.write_stream(*page_content_, {}, surface().content.text(), settings_.compress_streams);
   surfaces_.clear();
 }
 
@@ -471,83 +521,76 @@ Status PdfDocument::write_document_objects() {
   }
 
   const ObjectId profile = file_.allocate();
-  file_.write_stream(profile, "/N 3 /Alternate /DeviceRGB", srgb_icc_profile(),
-                     settings_.compress_streams);
-  std::string color_space = "[/ICCBased ";
-  append_reference(color_space, profile);
-  color_space += ']';
-  file_.write_object(color_space_, color_space);
+  file_.write_stream(profile,
+                     PdfDictionary().key("N").integer(3).key("Alternate").name("DeviceRGB"),
+                     srgb_icc_profile(), settings_.compress_streams);
+  file_.write_object(color_space_, PdfArray().name("ICCBased").reference(profile));
   file_.write_object(resources_id_, resources_.dictionary(color_space_));
 
   std::optional<ObjectId> struct_root;
-  if (tag_tree_ && page_size_) {
-    struct_root = file_.allocate();
-    const ObjectId figure = file_.allocate(), parent_tree = file_.allocate();
-    std::string root = "<< /Type /StructTreeRoot /K ";
-    append_reference(root, figure);
-    root += " /ParentTree ";
-    append_reference(root, parent_tree);
-    root += " /ParentTreeNextKey 1 >>";
-    file_.write_object(*struct_root, root);
-    std::string element = "<< /Type /StructElem /S /Figure /P ";
-    append_reference(element, *struct_root);
-    element += " /Pg ";
-    append_reference(element, page_);
-    element += " /K ";
-    append_integer(element, tag_tree_->second.mcid);
-    element += " /Alt ";
-    append_text_string(element, tag_tree_->first);
-    // The same text as the element's title, which structure views (pdfinfo -struct) show.
-    element += " /T ";
-    append_text_string(element, tag_tree_->first);
-    element += " >>";
-    file_.write_object(figure, element);
-    std::string nums = "<< /Nums [0 [";
-    append_reference(nums, figure);
-    nums += "]] >>";
-    file_.write_object(parent_tree, nums);
-  }
+  if (tag_tree_ && page_size_) struct_root = write_structure_tree();
 
-  std::string pages = "<< /Type /Pages /Kids [";
+  PdfArray kids;
   if (page_size_) {
-    append_reference(pages, page_);
-    std::string page = "<< /Type /Page /Parent ";
-    append_reference(page, pages_);
-    page += " /MediaBox [0 0 ";
-    append_number(page, page_size_->first);
-    page += ' ';
-    append_number(page, page_size_->second);
-    page += "] /Resources ";
-    append_reference(page, resources_id_);
-    page += " /Contents ";
-    append_reference(page, *page_content_);
-    if (struct_root) page += " /StructParents 0";
-    page += " >>";
+    kids.reference(page_);
+    PdfDictionary page;
+    page.key("Type").name("Page")
+        .key("Parent").reference(pages_)
+        .key("MediaBox").array(PdfArray().numbers({{0, 0, page_size_->first, page_size_->second}}))
+        .key("Resources").reference(resources_id_)
+        .key("Contents").reference(*page_content_);
+    if (struct_root) page.key("StructParents").integer(0);
     file_.write_object(page_, page);
   }
-  pages += page_size_ ? "] /Count 1 >>" : "] /Count 0 >>";
-  file_.write_object(pages_, pages);
+  file_.write_object(pages_, PdfDictionary()
+                                 .key("Type").name("Pages")
+                                 .key("Kids").array(kids)
+                                 .key("Count").integer(page_size_ ? 1 : 0));
 
   const ObjectId xmp = file_.allocate();
   // The packet stays uncompressed so that tools that do not parse PDF can still find it.
-  file_.write_stream(xmp, "/Type /Metadata /Subtype /XML", xmp_packet(metadata_), false);
+  file_.write_stream(xmp, PdfDictionary().key("Type").name("Metadata").key("Subtype").name("XML"),
+                     xmp_packet(metadata_), false);
 
-  std::string catalog = "<< /Type /Catalog /Pages ";
-  append_reference(catalog, pages_);
-  catalog += " /Metadata ";
-  append_reference(catalog, xmp);
+  PdfDictionary catalog;
+  catalog.key("Type").name("Catalog").key("Pages").reference(pages_).key("Metadata").reference(xmp);
   if (metadata_) {
-    catalog += " /Lang ";
-    append_text_string(catalog, metadata_->language);
-    if (metadata_->title) catalog += " /ViewerPreferences << /DisplayDocTitle true >>";
+    catalog.key("Lang").text_string(metadata_->language);
+    if (metadata_->title) {
+      catalog.key("ViewerPreferences")
+          .dictionary(PdfDictionary().key("DisplayDocTitle").boolean(true));
+    }
   }
   if (struct_root) {
-    catalog += " /MarkInfo << /Marked true >> /StructTreeRoot ";
-    append_reference(catalog, *struct_root);
+    catalog.key("MarkInfo").dictionary(PdfDictionary().key("Marked").boolean(true))
+        .key("StructTreeRoot").reference(*struct_root);
   }
-  catalog += " >>";
   file_.write_object(catalog_, catalog);
   return Ok{};
+}
+
+ObjectId PdfDocument::write_structure_tree() {
+  const ObjectId root = file_.allocate(), figure = file_.allocate(),
+                 parent_tree = file_.allocate();
+  const auto& [alt, content] = *tag_tree_;
+  file_.write_object(root, PdfDictionary()
+                               .key("Type").name("StructTreeRoot")
+                               .key("K").reference(figure)
+                               .key("ParentTree").reference(parent_tree)
+                               .key("ParentTreeNextKey").integer(1));
+  file_.write_object(figure, PdfDictionary()
+                                 .key("Type").name("StructElem")
+                                 .key("S").name("Figure")
+                                 .key("P").reference(root)
+                                 .key("Pg").reference(page_)
+                                 .key("K").integer(content.mcid)
+                                 .key("Alt").text_string(alt)
+                                 // The same text as the element's title, which structure views
+                                 // (pdfinfo -struct) show.
+                                 .key("T").text_string(alt));
+  file_.write_object(parent_tree, PdfDictionary().key("Nums").array(
+                                      PdfArray().integer(0).array(PdfArray().reference(figure))));
+  return root;
 }
 
 Result<std::vector<std::uint8_t>> PdfDocument::finish() {
@@ -556,13 +599,9 @@ Result<std::vector<std::uint8_t>> PdfDocument::finish() {
   std::optional<ObjectId> info;
   if (metadata_) {
     info = file_.allocate();
-    std::string dictionary = "<< /Producer ";
-    append_text_string(dictionary, metadata_->producer);
-    if (metadata_->title) {
-      dictionary += " /Title ";
-      append_text_string(dictionary, *metadata_->title);
-    }
-    dictionary += " >>";
+    PdfDictionary dictionary;
+    dictionary.key("Producer").text_string(metadata_->producer);
+    if (metadata_->title) dictionary.key("Title").text_string(*metadata_->title);
     file_.write_object(*info, dictionary);
   }
   return file_.finish(catalog_, info);

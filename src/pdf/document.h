@@ -20,7 +20,7 @@
 #include "common/error.h"
 #include "core/payload.h"
 #include "pdf/content_stream.h"
-#include "pdf/embedded_font.h"
+#include "pdf/document_font.h"
 #include "pdf/object_writer.h"
 #include "pdf/pdf_path.h"
 #include "pdf/resource_table.h"
@@ -102,7 +102,8 @@ class PdfDocument {
   void draw_image(ImageHandle image, float width, float height);
 
   // Drawing between begin_form and end_form goes into a separate stream, which becomes a form
-  // object that draw_form places under the transform then current.
+  // object that draw_form places under the transform then current. Its bounding box holds
+  // whatever was drawn into it: paths, glyphs, images, groups and other forms.
   void begin_form();
   FormHandle end_form();
   void draw_form(FormHandle form);
@@ -116,16 +117,24 @@ class PdfDocument {
 
  private:
   struct Surface;
+  struct FormRecord;
   enum class PushKind : std::uint8_t { Save, Group, Nothing, Suppress };
 
   Surface& surface() { return *surfaces_.back(); }
   bool drawing_suppressed() const { return suppressed_ > 0; }
   void push_surface(bool group);
-  ObjectId finish_form_surface(const std::string& extra_entries, std::array<float, 4> bbox);
+  ObjectId finish_form_surface(std::array<float, 4> bbox, const PdfDictionary& extra_entries);
+  // Widens the bounds of what the current form draws by a box (left, top, right, bottom) of the
+  // current user space; nothing on the page.
+  void note_drawn(const std::array<double, 4>& box);
+  // The bounding box of a group outside page space that drew within `drawn`, in its own space.
+  std::array<float, 4> group_box(const std::optional<std::array<double, 4>>& drawn) const;
   std::array<float, 4> page_box_in_user_space() const;
   void draw_glyph_outlines(float x, float y, const FontProgram& program, float size,
                            std::span<const GlyphRecord> glyphs);
   Status write_document_objects();
+  // The structure tree of the tagged form: its root, which holds the one Figure.
+  ObjectId write_structure_tree();
 
   DocumentSettings settings_;
   ObjectWriter file_;
@@ -138,10 +147,10 @@ class PdfDocument {
   int suppressed_ = 0;
   std::optional<Fill> fill_;
   std::optional<Stroke> stroke_;
-  std::vector<EmbeddedFont> fonts_;
+  std::vector<DocumentFont> fonts_;
   std::vector<std::optional<std::string>> font_names_;  // resource name, none for path fonts
   std::vector<std::string> image_names_;
-  std::vector<std::string> form_names_;
+  std::vector<FormRecord> forms_;
   std::uint32_t next_mcid_ = 0;
   std::optional<std::pair<std::string, ContentId>> tag_tree_;
   std::optional<DocumentMetadata> metadata_;

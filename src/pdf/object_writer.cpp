@@ -3,7 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <charconv>
 #include <cstring>
 
 #include "common/fault.h"
@@ -17,27 +18,36 @@ namespace {
 // level 4 on a large scatter for a file 7% larger, and a quarter of level 6's for 13%.
 constexpr int kDeflateLevel = 1;
 
-// The file identifier: checksums of the body (its CRC-32, Adler-32 and length), so that
-// identical documents get identical identifiers.
-std::string file_identifier(std::span<const std::uint8_t> body) {
+// The file identifier: checksums of the body (its CRC-32, Adler-32 and length, big-endian), so
+// that identical documents get identical identifiers.
+std::array<std::uint8_t, 16> file_identifier(std::span<const std::uint8_t> body) {
   const auto crc = static_cast<std::uint32_t>(crc32_z(0, body.data(), body.size()));
   const auto adler = static_cast<std::uint32_t>(adler32_z(1, body.data(), body.size()));
   const auto length = static_cast<std::uint64_t>(body.size());
-  std::string hex;
+  std::array<std::uint8_t, 16> id{};
+  std::size_t at = 0;
   for (const std::uint32_t word :
        {crc, adler, static_cast<std::uint32_t>(length >> 32), static_cast<std::uint32_t>(length)}) {
-    append_hex16(hex, static_cast<std::uint16_t>(word >> 16));
-    append_hex16(hex, static_cast<std::uint16_t>(word));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      id[at++] = static_cast<std::uint8_t>(word >> shift);
+    }
   }
-  return hex;
+  return id;
+}
+
+// A stream object's dictionary, with its exact length, and the keyword that opens its data.
+std::string stream_head(std::size_t length, bool compressed, const PdfDictionary& entries) {
+  PdfDictionary dictionary;
+  dictionary.key("Length").integer(length);
+  if (compressed) dictionary.key("Filter").name("FlateDecode");
+  dictionary.entries_of(entries);
+  std::string head;
+  dictionary.append_to(head);
+  head += "\nstream\n";
+  return head;
 }
 
 }  // namespace
-
-void append_reference(std::string& out, ObjectId id) {
-  append_integer(out, id.number);
-  out += " 0 R";
-}
 
 void deflate_into(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
   z_stream stream{};
@@ -91,37 +101,44 @@ void ObjectWriter::begin_object(ObjectId id) {
   append(head);
 }
 
-void ObjectWriter::write_object(ObjectId id, std::string_view body) {
+void ObjectWriter::write_body(ObjectId id, std::string_view body) {
   begin_object(id);
   append(body);
   append("\nendobj\n");
 }
 
-void ObjectWriter::write_stream(ObjectId id, std::string_view entries,
+void ObjectWriter::write_object(ObjectId id, const PdfDictionary& body) {
+  write_body(id, body.text());
+}
+
+void ObjectWriter::write_object(ObjectId id, const PdfArray& body) { write_body(id, body.text()); }
+
+void ObjectWriter::write_stream(ObjectId id, const PdfDictionary& entries,
                                 std::span<const std::uint8_t> data, bool compress) {
   begin_object(id);
-  // The compressed length is known only once the data is written: its place is held by blanks,
-  // which are whitespace to a reader wherever the digits end.
-  constexpr std::size_t kLengthField = 20;
-  append("<< /Length ");
-  const std::size_t length_at = out_.size();
-  append(std::string(kLengthField, ' '));
-  if (compress) append(" /Filter /FlateDecode");
-  if (!entries.empty()) {
-    append(" ");
-    append(entries);
-  }
-  append(" >>\nstream\n");
-  const std::size_t data_at = out_.size();
-  if (compress) {
-    deflate_into(out_, data);
-  } else {
+  const std::size_t head_at = out_.size();
+  if (!compress) {
+    append(stream_head(data.size(), false, entries));
     append(data);
+  } else {
+    // The compressed length is known once the data is in the file: the head goes in before it
+    // then, which moves the data once (as copying it from a buffer of its own would).
+    deflate_into(out_, data);
+    const std::string head = stream_head(out_.size() - head_at, true, entries);
+    out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(head_at), head.begin(), head.end());
   }
-  std::string length;
-  append_integer(length, out_.size() - data_at);
-  std::memcpy(out_.data() + length_at, length.data(), length.size());
   append("\nendstream\nendobj\n");
+}
+
+bool append_xref_entry(std::string& table, std::uint64_t offset) {
+  constexpr std::uint64_t kMostOffset = 9'999'999'999;
+  if (offset > kMostOffset) return false;
+  char digits[10];
+  const auto end = std::to_chars(digits, digits + sizeof digits, offset).ptr;
+  table.append(sizeof digits - static_cast<std::size_t>(end - digits), '0');
+  table.append(digits, end);
+  table += " 00000 n \n";
+  return true;
 }
 
 Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root,
@@ -131,27 +148,26 @@ Result<std::vector<std::uint8_t>> ObjectWriter::finish(ObjectId root,
       return Error::value("object " + std::to_string(i + 1) + " was allocated but never written");
     }
   }
-  const std::string id = file_identifier(out_);
+  const std::array<std::uint8_t, 16> id = file_identifier(out_);
   const std::uint64_t xref_offset = out_.size();
   std::string table = "xref\n0 ";
   append_integer(table, offsets_.size() + 1);
   // Every entry is exactly 20 bytes: ten digits, space, five digits, space, type, space, LF.
   table += "\n0000000000 65535 f \n";
-  char entry[21];
-  for (const std::uint64_t offset : offsets_) {
-    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
-                  static_cast<unsigned long long>(offset));
-    table.append(entry, 20);
+  for (std::size_t i = 0; i < offsets_.size(); ++i) {
+    if (!append_xref_entry(table, offsets_[i])) {
+      return Error::value("object " + std::to_string(i + 1) + " starts at byte " +
+                          std::to_string(offsets_[i]) +
+                          ", beyond what a cross-reference entry can hold");
+    }
   }
-  table += "trailer\n<< /Size ";
-  append_integer(table, offsets_.size() + 1);
-  table += " /Root ";
-  append_reference(table, root);
-  if (info) {
-    table += " /Info ";
-    append_reference(table, *info);
-  }
-  table += " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n";
+  PdfDictionary trailer;
+  trailer.key("Size").integer(offsets_.size() + 1).key("Root").reference(root);
+  if (info) trailer.key("Info").reference(*info);
+  trailer.key("ID").array(PdfArray().hex_string(id).hex_string(id));
+  table += "trailer\n";
+  trailer.append_to(table);
+  table += "\nstartxref\n";
   append_integer(table, xref_offset);
   table += "\n%%EOF\n";
   append(table);

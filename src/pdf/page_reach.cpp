@@ -145,10 +145,8 @@ double largest_stretch(const Affine& m) {
 
 double page_reach(const std::optional<Stroke>& stroke, const Affine& m) {
   if (!stroke) return 0;
-  double factor = 0.5;
-  if (stroke->join == LineJoin::Miter) factor = std::max(factor, 0.5 * stroke->miter_limit);
-  if (stroke->cap == LineCap::Square) factor = std::max(factor, 0.5 * std::sqrt(2.0));
-  const double reach = factor * std::abs(static_cast<double>(stroke->width)) * largest_stretch(m);
+  const double reach = reach_per_width(*stroke) * std::abs(static_cast<double>(stroke->width)) *
+                       largest_stretch(m);
   return std::isfinite(reach) ? reach : 0;
 }
 

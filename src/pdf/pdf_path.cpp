@@ -5,6 +5,13 @@
 
 namespace tarnwick::pdf {
 
+double reach_per_width(const Stroke& stroke) {
+  double reach = 0.5;
+  if (stroke.join == LineJoin::Miter) reach = std::max(reach, 0.5 * stroke.miter_limit);
+  if (stroke.cap == LineCap::Square) reach = std::max(reach, 0.5 * std::sqrt(2.0));
+  return reach;
+}
+
 bool Transform::is_finite() const {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
          std::isfinite(e) && std::isfinite(f);

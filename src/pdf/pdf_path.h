@@ -40,6 +40,10 @@ struct Stroke {
   float dash_offset = 0;
 };
 
+// How far a stroke's paint can reach beyond its path, per unit of line width: half a width, or
+// the miter tip with miter joins, or the corner of a square cap.
+double reach_per_width(const Stroke& stroke);
+
 // Subpaths of straight and cubic segments. Every subpath starts with a move; a segment after a
 // close starts again from the closed subpath's first point.
 class PdfPath {

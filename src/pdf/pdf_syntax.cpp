@@ -58,15 +58,6 @@ void append_number(TextBuffer& out, float value) {
   out.commit(write_number(out.reserve_tail(kMaxNumberChars), value));
 }
 
-void append_number_array(std::string& out, std::span<const float> values) {
-  out += '[';
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ' ';
-    append_number(out, values[i]);
-  }
-  out += ']';
-}
-
 std::string format_number(float value) {
   std::string out;
   append_number(out, value);
@@ -114,10 +105,14 @@ void append_name(std::string& out, std::string_view name) {
       out += c;
     } else {
       out += '#';
-      out += kHexDigits[byte >> 4];
-      out += kHexDigits[byte & 15];
+      append_hex8(out, byte);
     }
   }
+}
+
+void append_hex8(std::string& out, std::uint8_t value) {
+  out += kHexDigits[value >> 4];
+  out += kHexDigits[value & 15];
 }
 
 void append_hex16(std::string& out, std::uint16_t value) {

@@ -3,7 +3,6 @@
 // process locale.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,9 +25,6 @@ void append_channel(std::string& out, std::uint8_t channel);
 void append_channel(TextBuffer& out, std::uint8_t channel);
 std::string format_channel(std::uint8_t channel);
 
-// "[a b c …]": an array of finite numbers (a bounding box, a dash pattern).
-void append_number_array(std::string& out, std::span<const float> values);
-
 void append_integer(std::string& out, std::uint64_t value);
 void append_integer(TextBuffer& out, std::uint64_t value);
 
@@ -44,7 +40,8 @@ void append_name(std::string& out, std::string_view name);
 // Ill-formed UTF-8 sequences become U+FFFD.
 void append_text_string(std::string& out, std::string_view utf8);
 
-// Four upper-case hexadecimal digits.
+// Two and four upper-case hexadecimal digits.
+void append_hex8(std::string& out, std::uint8_t value);
 void append_hex16(std::string& out, std::uint16_t value);
 void append_hex16(TextBuffer& out, std::uint16_t value);
 

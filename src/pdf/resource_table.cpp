@@ -38,45 +38,30 @@ std::string ResourceTable::add_xobject(ObjectId xobject) {
 
 namespace {
 
-void append_references(std::string& out, const char* key,
-                       const std::vector<std::pair<std::string, ObjectId>>& entries) {
-  if (entries.empty()) return;
-  out += ' ';
-  append_name(out, key);
-  out += " <<";
-  for (const auto& [name, id] : entries) {
-    out += ' ';
-    append_name(out, name);
-    out += ' ';
-    append_reference(out, id);
-  }
-  out += " >>";
+// One entry per name, each naming its object.
+PdfDictionary references(const std::vector<std::pair<std::string, ObjectId>>& entries) {
+  PdfDictionary out;
+  for (const auto& [name, id] : entries) out.key(name).reference(id);
+  return out;
 }
 
 }  // namespace
 
-std::string ResourceTable::dictionary(ObjectId color_space) const {
-  std::string out = "<< /ColorSpace << ";
-  append_name(out, kColorSpaceName);
-  out += ' ';
-  append_reference(out, color_space);
-  out += " >>";
+PdfDictionary ResourceTable::dictionary(ObjectId color_space) const {
+  PdfDictionary out;
+  out.key("ColorSpace").dictionary(PdfDictionary().key(kColorSpaceName).reference(color_space));
   if (!alpha_states_.empty()) {
-    out += " /ExtGState <<";
+    PdfDictionary states;
     for (const AlphaState& state : alpha_states_) {
-      out += ' ';
-      append_name(out, state.name);
-      out += " << /Type /ExtGState /ca ";
-      append_number(out, state.fill_alpha);
-      out += " /CA ";
-      append_number(out, state.stroke_alpha);
-      out += " >>";
+      states.key(state.name).dictionary(PdfDictionary()
+                                            .key("Type").name("ExtGState")
+                                            .key("ca").number(state.fill_alpha)
+                                            .key("CA").number(state.stroke_alpha));
     }
-    out += " >>";
+    out.key("ExtGState").dictionary(states);
   }
-  append_references(out, "Font", fonts_);
-  append_references(out, "XObject", xobjects_);
-  out += " >>";
+  if (!fonts_.empty()) out.key("Font").dictionary(references(fonts_));
+  if (!xobjects_.empty()) out.key("XObject").dictionary(references(xobjects_));
   return out;
 }
 

@@ -23,8 +23,8 @@ class ResourceTable {
   std::string add_font(ObjectId font);
   std::string add_xobject(ObjectId xobject);
 
-  // "<< /ColorSpace … /ExtGState … /Font … /XObject … >>" for everything named so far.
-  std::string dictionary(ObjectId color_space) const;
+  // The ColorSpace, ExtGState, Font and XObject entries for everything named so far.
+  PdfDictionary dictionary(ObjectId color_space) const;
 
  private:
   struct AlphaState {

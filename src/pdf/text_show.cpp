@@ -55,7 +55,7 @@ std::string_view text_range(std::string_view text, std::size_t start, std::size_
 
 }  // namespace
 
-void show_glyphs(ContentStream& out, EmbeddedFont& font, std::span<const PlacedGlyph> glyphs,
+void show_glyphs(ContentStream& out, DocumentFont& font, std::span<const PlacedGlyph> glyphs,
                  std::string_view text) {
   GlyphArrays arrays(out);
   const auto begin_span = [&](std::string_view cluster) {

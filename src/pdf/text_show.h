@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "pdf/content_stream.h"
-#include "pdf/embedded_font.h"
+#include "pdf/document_font.h"
 
 namespace tarnwick::pdf {
 
@@ -28,7 +28,7 @@ struct PlacedGlyph {
 // and every cluster of several glyphs with a text, is wrapped in an ActualText span holding its
 // whole text. Runs whose every glyph is a cluster of its own that its code carries (ordinary
 // text) are written exactly as the glyph ids alone would be.
-void show_glyphs(ContentStream& out, EmbeddedFont& font, std::span<const PlacedGlyph> glyphs,
+void show_glyphs(ContentStream& out, DocumentFont& font, std::span<const PlacedGlyph> glyphs,
                  std::string_view text);
 
 // Fills `pieces` (one per glyph of a cluster, in glyph order) with consecutive pieces of `text`

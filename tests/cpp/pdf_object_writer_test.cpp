@@ -61,9 +61,10 @@ TEST(PdfObjectWriter, CrossReferenceEntriesPointAtTheirObjects) {
   ObjectWriter writer("1.7");
   const ObjectId a = writer.allocate(), b = writer.allocate(), c = writer.allocate();
   // Written out of order: the table follows the numbers, not the writing order.
-  writer.write_object(c, "(third)");
-  writer.write_stream(b, "/Type /Test", std::string_view("raw stream data"), false);
-  writer.write_object(a, "<< /Type /Catalog >>");
+  writer.write_object(c, PdfArray().text_string("third"));
+  writer.write_stream(b, PdfDictionary().key("Type").name("Test"),
+                      std::string_view("raw stream data"), false);
+  writer.write_object(a, PdfDictionary().key("Type").name("Catalog"));
   auto file = writer.finish(a, std::nullopt);
   ASSERT_TRUE(file.ok());
   const std::string_view text = as_text(*file);
@@ -77,6 +78,10 @@ TEST(PdfObjectWriter, CrossReferenceEntriesPointAtTheirObjects) {
     EXPECT_EQ(writer.offsets()[n - 1], offsets[n]);
   }
   EXPECT_EQ(stream_data(text, offsets[2]), "raw stream data");
+  // The exact length opens the dictionary, the entries follow it.
+  const std::string_view object =
+      "2 0 obj\n<< /Length 15 /Type /Test >>\nstream\nraw stream data\nendstream\nendobj\n";
+  EXPECT_EQ(text.substr(offsets[2], object.size()), object);
   EXPECT_NE(text.find("trailer\n<< /Size 4 /Root 1 0 R /ID [<"), std::string_view::npos);
   EXPECT_EQ(text.substr(text.size() - 6), "%%EOF\n");
 }
@@ -87,23 +92,26 @@ TEST(PdfObjectWriter, CompressedStreamsInflateToTheirData) {
     data += "q 1 0 0 1 " + std::to_string(i * 0.37) + " 12.5 cm /X0 Do Q\n";
   ObjectWriter writer("1.7");
   const ObjectId root = writer.allocate(), stream = writer.allocate();
-  writer.write_object(root, "<< >>");
-  writer.write_stream(stream, "", std::string_view(data), true);
+  writer.write_object(root, PdfDictionary());
+  writer.write_stream(stream, {}, std::string_view(data), true);
   auto file = writer.finish(root, std::nullopt);
   ASSERT_TRUE(file.ok());
   const std::string_view text = as_text(*file);
   const std::size_t offset = xref_offsets(text)[2];
-  EXPECT_NE(text.find("/Filter /FlateDecode", offset), std::string_view::npos);
-  const std::vector<std::uint8_t> back = inflate_all(stream_data(text, offset));
+  const std::string_view compressed = stream_data(text, offset);
+  const std::string head =
+      "2 0 obj\n<< /Length " + std::to_string(compressed.size()) + " /Filter /FlateDecode >>\n";
+  EXPECT_EQ(text.substr(offset, head.size()), head);
+  const std::vector<std::uint8_t> back = inflate_all(compressed);
   EXPECT_EQ(std::string(back.begin(), back.end()), data);
 }
 
 TEST(PdfObjectWriter, EmptyStreamsAndTheInfoEntry) {
   ObjectWriter writer("1.7");
   const ObjectId root = writer.allocate(), info = writer.allocate(), empty = writer.allocate();
-  writer.write_object(root, "<< >>");
-  writer.write_object(info, "<< /Producer (x) >>");
-  writer.write_stream(empty, "", std::string_view(), true);
+  writer.write_object(root, PdfDictionary());
+  writer.write_object(info, PdfDictionary().key("Producer").text_string("x"));
+  writer.write_stream(empty, {}, std::string_view(), true);
   auto file = writer.finish(root, info);
   ASSERT_TRUE(file.ok());
   const std::string_view text = as_text(*file);
@@ -111,11 +119,27 @@ TEST(PdfObjectWriter, EmptyStreamsAndTheInfoEntry) {
   EXPECT_NE(text.find("/Root 1 0 R /Info 2 0 R"), std::string_view::npos);
 }
 
+TEST(PdfObjectWriter, CrossReferenceEntriesHoldOffsetsOfTenDigits) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0000000000 00000 n \n"},
+      {1234, "0000001234 00000 n \n"},
+      {4294967296, "4294967296 00000 n \n"},  // past 32 bits
+      {9999999999, "9999999999 00000 n \n"},
+      {10000000000, nullptr},  // eleven digits: no entry holds it
+      {18446744073709551615ULL, nullptr},
+  };
+  for (const auto& [offset, entry] : cases) {
+    std::string table = "xref\n";
+    EXPECT_EQ(append_xref_entry(table, offset), entry != nullptr) << offset;
+    EXPECT_EQ(table, std::string("xref\n") + (entry ? entry : "")) << offset;
+  }
+}
+
 TEST(PdfObjectWriter, AnObjectNeverWrittenIsAnError) {
   ObjectWriter writer("1.7");
   const ObjectId root = writer.allocate();
   writer.allocate();
-  writer.write_object(root, "<< >>");
+  writer.write_object(root, PdfDictionary());
   const auto file = writer.finish(root, std::nullopt);
   ASSERT_FALSE(file.ok());
   EXPECT_EQ(file.error().message, "object 2 was allocated but never written");

@@ -11,7 +11,7 @@
 
 #include "pdf/cff_cid.h"
 #include "pdf/document.h"
-#include "pdf/embedded_font.h"
+#include "pdf/document_font.h"
 #include "pdf/font_subset.h"
 #include "pdf/text_show.h"
 #include "pdf/to_unicode.h"
@@ -76,10 +76,10 @@ TEST(PdfToUnicode, AnEntryHoldsAtMostEightUtf16Units) {
 
 // ---- codes -------------------------------------------------------------------------------------
 
-TEST(PdfEmbeddedFont, EachCodeStandsForTheTextItWasFirstShownFor) {
+TEST(PdfDocumentFont, EachCodeStandsForTheTextItWasFirstShownFor) {
   const SharedBytes dejavu = embedded(text::EmbeddedFont::DejaVuSans);
   const std::uint32_t added = glyph_count(dejavu);  // the first further code
-  EmbeddedFont font(*FontProgram::open(dejavu, 0), ObjectId{1});
+  DocumentFont font(*FontProgram::open(dejavu, 0), ObjectId{1});
   struct Step {
     std::uint16_t glyph;
     std::string text;
@@ -108,10 +108,10 @@ TEST(PdfEmbeddedFont, EachCodeStandsForTheTextItWasFirstShownFor) {
   }
 }
 
-TEST(PdfEmbeddedFont, WhenTheCodesRunOutTheTextIsNotCarried) {
+TEST(PdfDocumentFont, WhenTheCodesRunOutTheTextIsNotCarried) {
   const SharedBytes dejavu = embedded(text::EmbeddedFont::DejaVuSans);
   const std::uint32_t first = glyph_count(dejavu);
-  EmbeddedFont font(*FontProgram::open(dejavu, 0), ObjectId{1});
+  DocumentFont font(*FontProgram::open(dejavu, 0), ObjectId{1});
   font.code_for(0, "first");
   for (std::uint32_t code = first; code < 0xFFFF; ++code) {
     ASSERT_EQ(font.code_for(0, std::to_string(code)).code, code);

@@ -465,6 +465,28 @@ def test_exports_are_deterministic_and_run_side_by_side():
     assert results == [expected] * 4
 
 
+def test_every_stream_opens_with_its_exact_length_and_the_table_points_at_every_object():
+    scene = demo_like_scene()
+    scene.add_text(5, 75, "lengths", 8, BLACK)
+    scene.add_image(bytes(range(256)) * 4, 16, 16, 150, 60, 20, 20)
+    for data in (scene.to_pdf(), scene.to_pdf(tagged=True, title="t")):
+        checked(data)
+        streams = list(re.finditer(rb"\d+ 0 obj\n<< /Length (\d+)( /[^\n]*)? >>\nstream\n", data))
+        # Page content, form, image and mask, font program, ToUnicode, ICC profile, XMP packet.
+        assert len(streams) >= 8 and len(streams) == data.count(b"\nendstream\n")
+        for stream in streams:
+            end = stream.end() + int(stream.group(1))
+            assert data[end:end + 18] == b"\nendstream\nendobj\n"
+        table = int(data[data.rindex(b"startxref\n") + 10:].split()[0])
+        first, count = map(int, data[table:].split(b"\n")[1].split())
+        entries = data[table:].split(b"\n")[3:2 + count]
+        assert (first, len(entries)) == (0, count - 1)
+        for number, entry in enumerate(entries, 1):
+            assert re.fullmatch(rb"\d{10} 00000 n ", entry)
+            offset = int(entry[:10])
+            assert data[offset:offset + 20].startswith(b"%d 0 obj\n" % number)
+
+
 def test_mutating_during_an_export_is_refused():
     rng = np.random.default_rng(2)
     scene = core.Scene(200, 200)

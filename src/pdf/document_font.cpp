@@ -1,11 +1,10 @@
-#include "pdf/embedded_font.h"
+#include "pdf/document_font.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "common/fault.h"
 #include "pdf/font_subset.h"
-#include "pdf/pdf_syntax.h"
 #include "pdf/to_unicode.h"
 
 namespace tarnwick::pdf {
@@ -26,22 +25,20 @@ std::string subset_tag(std::size_t ordinal, const std::vector<std::uint16_t>& gl
 }
 
 // "[first [w w …] first [w …] …]" with consecutive glyphs grouped.
-std::string width_array(const std::map<std::uint16_t, float>& widths) {
-  std::string out = "[";
+PdfArray width_array(const std::map<std::uint16_t, float>& widths) {
+  PdfArray out;
+  PdfArray group;
   int previous = -2;
   for (const auto& [glyph, width] : widths) {
     if (glyph != previous + 1) {
-      if (previous >= 0) out += "] ";
-      append_integer(out, glyph);
-      out += " [";
-    } else {
-      out += ' ';
+      if (previous >= 0) out.array(group);
+      out.integer(glyph);
+      group = PdfArray();
     }
-    append_number(out, width);
+    group.number(width);
     previous = glyph;
   }
-  if (previous >= 0) out += ']';
-  out += ']';
+  if (previous >= 0) out.array(group);
   return out;
 }
 
@@ -56,7 +53,7 @@ bool same_text(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-GlyphCode EmbeddedFont::code_for(std::uint16_t glyph, std::string_view text) {
+GlyphCode DocumentFont::code_for(std::uint16_t glyph, std::string_view text) {
   const bool fits = text.empty() || fits_unicode_entry(text);
   const std::string_view meaning = fits ? text : std::string_view{};
   if (place_of_glyph_.empty()) place_of_glyph_.assign(program_.glyph_count(), 0);
@@ -73,7 +70,7 @@ GlyphCode EmbeddedFont::code_for(std::uint16_t glyph, std::string_view text) {
   return {*added, fits};
 }
 
-std::optional<std::uint16_t> EmbeddedFont::added_code(std::uint16_t glyph, std::string_view text) {
+std::optional<std::uint16_t> DocumentFont::added_code(std::uint16_t glyph, std::string_view text) {
   std::pair<std::uint16_t, std::string> key{glyph, text};
   if (const auto found = added_codes_.find(key); found != added_codes_.end()) return found->second;
   // The last code stays unused: a CFF program holds a copy of the glyph per added code, and its
@@ -87,7 +84,7 @@ std::optional<std::uint16_t> EmbeddedFont::added_code(std::uint16_t glyph, std::
   return code;
 }
 
-std::vector<const EmbeddedFont::ShownGlyph*> EmbeddedFont::shown_by_id() const {
+std::vector<const DocumentFont::ShownGlyph*> DocumentFont::shown_by_id() const {
   std::vector<const ShownGlyph*> sorted;
   sorted.reserve(shown_.size());
   for (const ShownGlyph& shown : shown_) sorted.push_back(&shown);
@@ -96,7 +93,7 @@ std::vector<const EmbeddedFont::ShownGlyph*> EmbeddedFont::shown_by_id() const {
   return sorted;
 }
 
-std::map<std::uint16_t, float> EmbeddedFont::code_widths() const {
+std::map<std::uint16_t, float> DocumentFont::code_widths() const {
   std::map<std::uint16_t, float> widths;
   for (const ShownGlyph* shown : shown_by_id()) {
     widths.emplace_hint(widths.end(), shown->glyph, shown->width);
@@ -108,7 +105,7 @@ std::map<std::uint16_t, float> EmbeddedFont::code_widths() const {
   return widths;
 }
 
-std::map<std::uint16_t, std::string> EmbeddedFont::code_texts() const {
+std::map<std::uint16_t, std::string> DocumentFont::code_texts() const {
   std::map<std::uint16_t, std::string> texts;
   for (const ShownGlyph* shown : shown_by_id()) {
     texts.emplace_hint(texts.end(), shown->glyph, shown->text);
@@ -121,7 +118,7 @@ std::map<std::uint16_t, std::string> EmbeddedFont::code_texts() const {
 }
 
 // Two bytes per code from 0: the glyph ids for themselves, then the added codes' glyphs.
-std::vector<std::uint8_t> EmbeddedFont::cid_to_gid_map() const {
+std::vector<std::uint8_t> DocumentFont::cid_to_gid_map() const {
   std::vector<std::uint8_t> map;
   map.reserve(2 * (first_added_code() + added_glyphs_.size()));
   const auto put = [&](std::uint32_t glyph) {
@@ -133,7 +130,7 @@ std::vector<std::uint8_t> EmbeddedFont::cid_to_gid_map() const {
   return map;
 }
 
-Status EmbeddedFont::write(ObjectWriter& file, std::size_t ordinal, bool compress) const {
+Status DocumentFont::write(ObjectWriter& file, std::size_t ordinal, bool compress) const {
   std::vector<std::uint16_t> glyphs;
   for (const ShownGlyph* shown : shown_by_id()) glyphs.push_back(shown->glyph);
   auto font_file =
@@ -146,63 +143,57 @@ Status EmbeddedFont::write(ObjectWriter& file, std::size_t ordinal, bool compres
   // A CFF program holds the added codes' glyphs itself; TrueType ones are mapped to theirs.
   const bool maps_codes = truetype && !added_glyphs_.empty();
   const ObjectId cid_to_gid = maps_codes ? file.allocate() : ObjectId{};
-  std::string base_font;
-  append_name(base_font, subset_tag(ordinal, glyphs) + "+" + program_.postscript_name());
+  const std::string base_font = subset_tag(ordinal, glyphs) + "+" + program_.postscript_name();
 
-  std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont " + base_font +
-                      " /Encoding /Identity-H /DescendantFonts [";
-  append_reference(type0, cid_font);
-  type0 += "] /ToUnicode ";
-  append_reference(type0, to_unicode);
-  type0 += " >>";
-  file.write_object(type0_, type0);
+  file.write_object(type0_, PdfDictionary()
+                                .key("Type").name("Font")
+                                .key("Subtype").name("Type0")
+                                .key("BaseFont").name(base_font)
+                                .key("Encoding").name("Identity-H")
+                                .key("DescendantFonts").array(PdfArray().reference(cid_font))
+                                .key("ToUnicode").reference(to_unicode));
 
-  std::string cid = truetype ? "<< /Type /Font /Subtype /CIDFontType2 /BaseFont "
-                             : "<< /Type /Font /Subtype /CIDFontType0 /BaseFont ";
-  cid += base_font;
-  cid += " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
-  cid += " /FontDescriptor ";
-  append_reference(cid, descriptor);
-  cid += " /W ";
-  cid += width_array(code_widths());
+  PdfDictionary cid;
+  cid.key("Type").name("Font")
+      .key("Subtype").name(truetype ? "CIDFontType2" : "CIDFontType0")
+      .key("BaseFont").name(base_font)
+      .key("CIDSystemInfo").dictionary(PdfDictionary()
+                                           .key("Registry").text_string("Adobe")
+                                           .key("Ordering").text_string("Identity")
+                                           .key("Supplement").integer(0))
+      .key("FontDescriptor").reference(descriptor)
+      .key("W").array(width_array(code_widths()));
   if (maps_codes) {
-    cid += " /CIDToGIDMap ";
-    append_reference(cid, cid_to_gid);
+    cid.key("CIDToGIDMap").reference(cid_to_gid);
   } else if (truetype) {
-    cid += " /CIDToGIDMap /Identity";
+    cid.key("CIDToGIDMap").name("Identity");
   }
-  cid += " >>";
   file.write_object(cid_font, cid);
 
   const DescriptorMetrics metrics = program_.descriptor_metrics();
-  std::string desc = "<< /Type /FontDescriptor /FontName " + base_font;
-  // Symbolic: the font's own glyphs, not a standard Latin character set.
-  desc += metrics.italic_angle != 0 ? " /Flags 68 /FontBBox " : " /Flags 4 /FontBBox ";
-  append_number_array(desc, metrics.bbox);
-  desc += " /ItalicAngle ";
-  append_number(desc, metrics.italic_angle);
-  desc += " /Ascent ";
-  append_number(desc, metrics.ascent);
-  desc += " /Descent ";
-  append_number(desc, metrics.descent);
-  desc += " /CapHeight ";
-  append_number(desc, metrics.cap_height);
-  desc += " /StemV 80 ";
-  desc += truetype ? "/FontFile2 " : "/FontFile3 ";
-  append_reference(desc, program_stream);
-  desc += " >>";
-  file.write_object(descriptor, desc);
+  file.write_object(descriptor,
+                    PdfDictionary()
+                        .key("Type").name("FontDescriptor")
+                        .key("FontName").name(base_font)
+                        // Symbolic: the font's own glyphs, not a standard Latin character set.
+                        .key("Flags").integer(metrics.italic_angle != 0 ? 68 : 4)
+                        .key("FontBBox").array(PdfArray().numbers(metrics.bbox))
+                        .key("ItalicAngle").number(metrics.italic_angle)
+                        .key("Ascent").number(metrics.ascent)
+                        .key("Descent").number(metrics.descent)
+                        .key("CapHeight").number(metrics.cap_height)
+                        .key("StemV").integer(80)
+                        .key(truetype ? "FontFile2" : "FontFile3").reference(program_stream));
 
-  std::string stream_entries;
+  PdfDictionary program_entries;
   if (truetype) {
-    stream_entries = "/Length1 ";
-    append_integer(stream_entries, font_file->size());
+    program_entries.key("Length1").integer(font_file->size());
   } else {
-    stream_entries = "/Subtype /CIDFontType0C";
+    program_entries.key("Subtype").name("CIDFontType0C");
   }
-  file.write_stream(program_stream, stream_entries, *font_file, compress);
-  file.write_stream(to_unicode, "", to_unicode_cmap(code_texts()), compress);
-  if (maps_codes) file.write_stream(cid_to_gid, "", cid_to_gid_map(), compress);
+  file.write_stream(program_stream, program_entries, *font_file, compress);
+  file.write_stream(to_unicode, {}, to_unicode_cmap(code_texts()), compress);
+  if (maps_codes) file.write_stream(cid_to_gid, {}, cid_to_gid_map(), compress);
   return Ok{};
 }
 

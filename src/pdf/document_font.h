@@ -26,11 +26,11 @@ struct GlyphCode {
   bool carries_text = false;
 };
 
-class EmbeddedFont {
+class DocumentFont {
  public:
   // `type0` is the object the Type0 font will be written to (content streams refer to it
   // before it is written).
-  EmbeddedFont(FontProgram program, ObjectId type0) : program_(std::move(program)), type0_(type0) {}
+  DocumentFont(FontProgram program, ObjectId type0) : program_(std::move(program)), type0_(type0) {}
 
   const FontProgram& program() const { return program_; }
   ObjectId object() const { return type0_; }
