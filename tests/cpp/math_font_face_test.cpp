@@ -9,7 +9,8 @@
 #include "math/font_face.h"
 #include "math/glyph_boxes.h"
 #include "math_fixture.h"
-#include "text/shaping.h"
+#include "math/math_constants.h"
+#include "text/face.h"
 
 namespace tarnwick::math {
 namespace {
@@ -19,18 +20,20 @@ using text::EmbeddedFont;
 FontFace open(const FaceRef& face) { return *FontFace::open(face); }
 
 TEST(FontFace, MathConstantsPresenceFollowsTheTable) {
-  EXPECT_TRUE(open(fixture::embedded(EmbeddedFont::FiraMath)).has_math_constants());
-  EXPECT_TRUE(open(fixture::embedded(EmbeddedFont::StixTwoMath)).has_math_constants());
-  EXPECT_FALSE(open(fixture::fira_without_math()).has_math_constants());
-  EXPECT_FALSE(open(fixture::embedded(EmbeddedFont::LiberationSansRegular)).has_math_constants());
-  EXPECT_EQ(open(fixture::fira_without_math()).math_constant(HB_OT_MATH_CONSTANT_AXIS_HEIGHT), 0);
+  EXPECT_TRUE(open(fixture::embedded(EmbeddedFont::FiraMath)).math_constants());
+  EXPECT_TRUE(open(fixture::embedded(EmbeddedFont::StixTwoMath)).math_constants());
+  EXPECT_FALSE(open(fixture::fira_without_math()).math_constants());
+  EXPECT_FALSE(open(fixture::embedded(EmbeddedFont::LiberationSansRegular)).math_constants());
+  const MathConstants without = MathConstants::read(open(fixture::fira_without_math()));
+  EXPECT_FALSE(without.present);
+  EXPECT_EQ(without.axis_height, 0);
   EXPECT_FALSE(FontFace::open(FaceRef{std::make_shared<const std::vector<std::uint8_t>>(16, 0), 0}));
 }
 
 TEST(FontFace, ACutInAtACorrectionHeightTakesTheIntervalAbove) {
   const FontFace stix = open(fixture::embedded(EmbeddedFont::StixTwoMath));
   // The first glyph with a top-right kern of at least two intervals, read through HarfBuzz.
-  hb_font_t* font = text::shaper_font(stix.ref()).get();
+  hb_font_t* font = text::pinned_face(stix.ref())->font();
   const unsigned glyphs = hb_face_get_glyph_count(hb_font_get_face(font));
   for (unsigned g = 1; g < glyphs; ++g) {
     hb_ot_math_kern_entry_t entries[8];
@@ -53,7 +56,7 @@ TEST(FontFace, ACutInAtACorrectionHeightTakesTheIntervalAbove) {
 TEST(FontFace, VerticalVariantIsTheFirstThatReachesTheTarget) {
   const FontFace fira = open(fixture::embedded(EmbeddedFont::FiraMath));
   const std::uint16_t paren = fira.glyph(U'(');
-  hb_font_t* font = text::shaper_font(fira.ref()).get();
+  hb_font_t* font = text::pinned_face(fira.ref())->font();
   hb_ot_math_glyph_variant_t variants[32];
   unsigned count = 32;
   hb_ot_math_get_glyph_variants(font, paren, HB_DIRECTION_BTT, 0, &count, variants);
@@ -69,7 +72,7 @@ TEST(FontFace, VerticalVariantIsTheFirstThatReachesTheTarget) {
 }
 
 TEST(FontFace, MetricsOfOutlinesSpacesAndGlyphsPastTheEnd) {
-  const FontFace dejavu = open(fixture::embedded(EmbeddedFont::DejaVuSans));
+  FontFace dejavu = open(fixture::embedded(EmbeddedFont::DejaVuSans));
   const GlyphMetrics& space = dejavu.metrics(dejavu.glyph(U' '));
   EXPECT_FALSE(space.has_outline);
   EXPECT_GT(space.advance, 0);
@@ -80,12 +83,13 @@ TEST(FontFace, MetricsOfOutlinesSpacesAndGlyphsPastTheEnd) {
   EXPECT_EQ(glyph_advance(dejavu, 0xFFFF, 10), 0);
   // A space box has no ascent, depth or italic correction.
   FaceSlot slot{SlotState::Parsed, dejavu};
+  FaceSlot unusable{SlotState::Unusable, std::nullopt};
   const auto box = body_glyph_box(slot, U' ', true, 10);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->ascent, 0);
   EXPECT_EQ(box->depth, 0);
   EXPECT_EQ(box->italic, 0);
-  EXPECT_FALSE(body_glyph_box(FaceSlot{SlotState::Unusable, std::nullopt}, U'x', false, 10));
+  EXPECT_FALSE(body_glyph_box(unusable, U'x', false, 10));
   EXPECT_FALSE(body_glyph_box(slot, 0x10FFFD, false, 10));
 }
 
