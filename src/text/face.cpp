@@ -23,7 +23,10 @@ OutlineFormat outline_format_of(hb_face_t* face) {
 
 // Faces are parsed once per font buffer while it lives, and their layout tables read and shaping
 // plans compiled once, rather than by every call, run or export. A buffer whose bytes do not
-// parse is remembered as such.
+// parse is remembered as such. Asking for one more face when all of them are alive empties the
+// cache first.
+constexpr std::size_t kFaceCacheCapacity = 32;
+
 BufferKeyedCache<std::shared_ptr<const Face>, kFaceCacheCapacity>& face_cache() {
   static BufferKeyedCache<std::shared_ptr<const Face>, kFaceCacheCapacity> cache;
   return cache;
@@ -60,7 +63,5 @@ std::shared_ptr<const Face> pinned_face(const FaceRef& face) {
   if (!cached) raise_fault("invalid font data");
   return pinned_to_buffer(std::move(cached), face.bytes);
 }
-
-std::size_t face_cache_size() { return face_cache().size(); }
 
 }  // namespace tarnwick::text

@@ -57,11 +57,4 @@ std::shared_ptr<const Face> cached_face(const FaceRef& face);
 // data" when they do not parse.
 std::shared_ptr<const Face> pinned_face(const FaceRef& face);
 
-// The cache holds at most this many faces; asking for one more while all of them are alive
-// empties it first.
-inline constexpr std::size_t kFaceCacheCapacity = 32;
-
-// How many faces the cache holds now, released ones not yet dropped included (for tests).
-std::size_t face_cache_size();
-
 }  // namespace tarnwick::text
