@@ -20,7 +20,7 @@ struct CentredGlyph {
 
 CentredGlyph centred_glyph(const MathGlyph& base, std::uint16_t glyph, char32_t c, float size,
                            float axis) {
-  const FontFace& face = *base.face;
+  FontFace& face = *base.face;
   const float s = size / face.units_per_em();
   const GlyphMetrics& m = face.metrics(glyph);
   const float y_min = m.has_outline ? m.y_min : 0.0f, y_max = m.has_outline ? m.y_max : 0.0f;

@@ -1,10 +1,8 @@
 #pragma once
-// A parsed face as the math typesetter reads it, through HarfBuzz: the character map, advances,
-// outline bounds, unhinted outlines, and the OpenType MATH table (constants, italics corrections,
-// cut-in kerns and vertical glyph variants). All numbers are in font units; callers scale them.
-
-#include <hb-ot.h>
-#include <hb.h>
+// A face as the math typesetter reads it during one call: the shared face of its bytes (the
+// character map, advances, outlines and the OpenType MATH table: constants, italics
+// corrections, cut-in kerns and vertical glyph variants), and the advances and outline bounds of
+// the glyphs the call has measured. All numbers are in font units; callers scale them.
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +10,8 @@
 #include <unordered_map>
 
 #include "core/payload.h"
-#include "math/outline_pen.h"
+#include "text/face.h"
+#include "text/glyph_outline.h"
 
 namespace tarnwick::math {
 
@@ -33,21 +32,21 @@ class FontFace {
   static std::optional<FontFace> open(const FaceRef& face);
 
   const FaceRef& ref() const { return ref_; }
-  float units_per_em() const { return units_per_em_; }
+  float units_per_em() const { return face_->units_per_em(); }
 
   // The glyph the character map gives the character; 0 when it has none.
   std::uint16_t glyph(char32_t c) const;
 
-  // Advance and outline bounds, read once per glyph for the life of this object.
-  const GlyphMetrics& metrics(std::uint16_t glyph) const;
+  // Advance and outline bounds, read once per glyph for the life of this object (one call).
+  const GlyphMetrics& metrics(std::uint16_t glyph);
 
   // Draws the glyph's unhinted outline into the pen.
-  void draw_outline(std::uint16_t glyph, OutlinePathPen& pen) const;
+  void draw_outline(std::uint16_t glyph, text::OutlineSink& pen) const;
 
-  // MATH data. has_math_constants: the face has a MATH table with a MathConstants subtable.
-  bool has_math_constants() const { return has_math_constants_; }
-  // A MathConstants value: design units, or the percentage itself for the two scale-down fields.
-  std::int32_t math_constant(hb_ot_math_constant_t constant) const;
+  // The MathConstants of the face's MATH table; nothing without them.
+  const std::optional<text::MathConstantsTable>& math_constants() const {
+    return face_->math_constants();
+  }
   // The glyph's MATH italics correction; 0 when the table has none for it.
   std::int32_t italics_correction(std::uint16_t glyph) const;
   // The cut-in kern at a corner for a height in points, the kern table's heights scaled by
@@ -58,14 +57,12 @@ class FontFace {
   std::uint16_t vertical_variant(std::uint16_t glyph, float target, float scale) const;
 
  private:
-  FontFace(FaceRef ref, std::shared_ptr<hb_font_t> font, float units_per_em);
+  FontFace(FaceRef ref, std::shared_ptr<const text::Face> face)
+      : ref_(std::move(ref)), face_(std::move(face)) {}
 
-  FaceRef ref_;
-  std::shared_ptr<hb_font_t> font_;
-  float units_per_em_ = 0;
-  unsigned glyph_count_ = 0;
-  bool has_math_constants_ = false;
-  mutable std::unordered_map<std::uint16_t, GlyphMetrics> metrics_;
+  FaceRef ref_;                             // holds the bytes the face points into
+  std::shared_ptr<const text::Face> face_;  // released before the bytes
+  std::unordered_map<std::uint16_t, GlyphMetrics> metrics_;
 };
 
 }  // namespace tarnwick::math

@@ -109,7 +109,7 @@ MathBox radical_box(const MathContext& context, MathBox&& body, std::optional<Ma
   const float target = rule + gap + body.ascent + body.depth;
 
   const MathGlyph sign = find_math_glyph(context, kRadicalSign);
-  const FontFace& face = *sign.face;
+  FontFace& face = *sign.face;
   const float s = size / face.units_per_em();
   const std::uint16_t glyph = face.vertical_variant(sign.glyph, target, s);
   const GlyphMetrics& m = face.metrics(glyph);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "math/alphabets.h"
+#include "math/outline_pen.h"
 #include "text/utf8.h"
 
 namespace tarnwick::math {
@@ -10,7 +11,7 @@ namespace tarnwick::math {
 namespace {
 
 // A one-glyph box from a face: advance, ascent and depth from the outline bounds.
-MathBox one_glyph_box(const FontFace& face, std::uint16_t glyph, char32_t c, float size) {
+MathBox one_glyph_box(FontFace& face, std::uint16_t glyph, char32_t c, float size) {
   const float scale = size / face.units_per_em();
   const GlyphMetrics& m = face.metrics(glyph);
   MathBox box;
@@ -25,7 +26,7 @@ MathBox one_glyph_box(const FontFace& face, std::uint16_t glyph, char32_t c, flo
   return box;
 }
 
-const FaceSlot& body_slot(const MathContext& context, bool bold, bool italic) {
+FaceSlot& body_slot(const MathContext& context, bool bold, bool italic) {
   return context.faces.slots[2 * std::size_t{bold} + std::size_t{italic}];
 }
 
@@ -54,12 +55,12 @@ MathBox sans_body_glyph(MathContext& context, char32_t c, MathStyle style, float
 
 }  // namespace
 
-float glyph_advance(const FontFace& face, std::uint16_t glyph, float size) {
+float glyph_advance(FontFace& face, std::uint16_t glyph, float size) {
   return size / face.units_per_em() * face.metrics(glyph).advance;
 }
 
 MathGlyph find_math_glyph(const MathContext& context, char32_t c) {
-  const FontFace& math = context.faces.math;
+  FontFace& math = context.faces.math;
   const std::uint16_t glyph = math.glyph(c);
   if (glyph == 0 && context.faces.fallback) {
     if (const std::uint16_t other = context.faces.fallback->glyph(c); other != 0) {
@@ -78,9 +79,9 @@ MathBox math_glyph_box(const MathContext& context, char32_t c, float size) {
   return box;
 }
 
-std::optional<MathBox> body_glyph_box(const FaceSlot& slot, char32_t c, bool italic, float size) {
+std::optional<MathBox> body_glyph_box(FaceSlot& slot, char32_t c, bool italic, float size) {
   if (slot.state != SlotState::Parsed) return std::nullopt;
-  const FontFace& face = *slot.face;
+  FontFace& face = *slot.face;
   const std::uint16_t glyph = face.glyph(c);
   if (glyph == 0) return std::nullopt;
   MathBox box = one_glyph_box(face, glyph, c, size);
@@ -140,12 +141,10 @@ Path filled_rect_item(float x0, float y0, float x1, float y1) {
 
 MathItem glyph_outline_item(const FontFace& face, std::uint16_t glyph, double x, double y,
                             float size) {
-  OutlinePathPen pen;
-  pen.x0 = x;
-  pen.y0 = y;
-  pen.scale = size / face.units_per_em();
+  PathElementBuilder path;
+  OutlinePathPen pen(path, BoxPlacement{x, y, size / face.units_per_em()});
   face.draw_outline(glyph, pen);
-  return FilledPathItem{std::move(pen.elements), std::nullopt};
+  return FilledPathItem{std::move(path.elements), std::nullopt};
 }
 
 }  // namespace tarnwick::math

@@ -20,7 +20,7 @@ MathBox math_alphanumeric_glyph(MathContext& context, char32_t c, MathStyle styl
 // The face and glyph that draw a character from the math faces: the math face, else the
 // fallback math face when only that one has it, else the math face's glyph 0.
 struct MathGlyph {
-  const FontFace* face;
+  FontFace* face;
   std::uint16_t glyph;
   bool from_math_face;
 };
@@ -31,10 +31,10 @@ MathBox math_glyph_box(const MathContext& context, char32_t c, float size);
 
 // The box of a character in a body or symbol face slot; nothing when the slot is unusable or the
 // face has no glyph for it.
-std::optional<MathBox> body_glyph_box(const FaceSlot& slot, char32_t c, bool italic, float size);
+std::optional<MathBox> body_glyph_box(FaceSlot& slot, char32_t c, bool italic, float size);
 
 // The glyph's advance in points; 0 for a glyph id beyond the face's glyphs.
-float glyph_advance(const FontFace& face, std::uint16_t glyph, float size);
+float glyph_advance(FontFace& face, std::uint16_t glyph, float size);
 
 // The MATH cut-in kern of a glyph's corner at a height above the baseline, in points.
 float math_kern_cut_in(const FontFace& face, std::uint16_t glyph, KernCorner corner, float height,

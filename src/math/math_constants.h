@@ -6,41 +6,15 @@
 #include <utility>
 
 #include "math/font_face.h"
+#include "text/math_table.h"
 
 namespace tarnwick::math {
 
-// Design units (percentages for the two scale-down fields); all 0 when `present` is false.
-struct MathConstants {
+// The math face's MathConstants values (see text::MathConstantsTable), all 0 when `present` is
+// false: the face has no MathConstants and the fixed fallbacks apply.
+struct MathConstants : text::MathConstantsTable {
   bool present = false;
   float units_per_em = 1000;
-  std::int32_t script_percent_scale_down = 0;
-  std::int32_t script_script_percent_scale_down = 0;
-  std::int32_t display_operator_min_height = 0;
-  std::int32_t axis_height = 0;
-  std::int32_t subscript_shift_down = 0;
-  std::int32_t subscript_top_max = 0;
-  std::int32_t subscript_baseline_drop_min = 0;
-  std::int32_t superscript_shift_up = 0;
-  std::int32_t superscript_bottom_min = 0;
-  std::int32_t superscript_baseline_drop_max = 0;
-  std::int32_t sub_superscript_gap_min = 0;
-  std::int32_t superscript_bottom_max_with_subscript = 0;
-  std::int32_t space_after_script = 0;
-  std::int32_t upper_limit_gap_min = 0;
-  std::int32_t upper_limit_baseline_rise_min = 0;
-  std::int32_t lower_limit_gap_min = 0;
-  std::int32_t lower_limit_baseline_drop_min = 0;
-  std::int32_t fraction_numerator_shift_up = 0;
-  std::int32_t fraction_denominator_shift_down = 0;
-  std::int32_t fraction_numerator_gap_min = 0;
-  std::int32_t fraction_denominator_gap_min = 0;
-  std::int32_t fraction_rule_thickness = 0;
-  std::int32_t radical_vertical_gap = 0;
-  std::int32_t radical_rule_thickness = 0;
-  std::int32_t radical_extra_ascender = 0;
-  std::int32_t radical_kern_before_degree = 0;
-  std::int32_t radical_kern_after_degree = 0;
-  std::int32_t radical_degree_bottom_raise_percent = 0;
 
   static MathConstants read(const FontFace& math_face);
 

@@ -24,45 +24,24 @@ struct HeadTable {
   }
 };
 
-bool has_table(hb_face_t* face, hb_tag_t tag) {
-  HbBlob table(hb_face_reference_table(face, tag));
-  return hb_blob_get_length(table.get()) > 0;
-}
-
 }  // namespace
 
 std::optional<FontProgram> FontProgram::open(SharedBytes bytes, std::uint32_t face_index) {
-  if (!bytes) return std::nullopt;
-  FontProgram program;
-  program.blob_.reset(hb_blob_create(reinterpret_cast<const char*>(bytes->data()),
-                                     static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY,
-                                     nullptr, nullptr));
-  program.face_.reset(hb_face_create(program.blob_.get(), face_index));
-  // HarfBuzz accepts any bytes and gives an empty face for those that are not a font.
-  program.glyph_count_ = hb_face_get_glyph_count(program.face_.get());
-  if (program.glyph_count_ == 0) return std::nullopt;
-  program.bytes_ = std::move(bytes);
-  program.font_.reset(hb_font_create(program.face_.get()));
-  program.units_per_em_ = static_cast<std::uint16_t>(hb_face_get_upem(program.face_.get()));
-  hb_face_t* face = program.face_.get();
-  if (has_table(face, HB_TAG('g', 'l', 'y', 'f')) && has_table(face, HB_TAG('l', 'o', 'c', 'a'))) {
-    program.format_ = OutlineFormat::TrueType;
-  } else if (has_table(face, HB_TAG('C', 'F', 'F', ' '))) {
-    program.format_ = OutlineFormat::Cff;
-  }
-  return program;
+  std::shared_ptr<const text::Face> face = text::cached_face({bytes, face_index});
+  if (!face) return std::nullopt;
+  return FontProgram(std::move(bytes), std::move(face));
 }
 
 float FontProgram::width_1000(std::uint32_t glyph) const {
-  const hb_position_t advance = hb_font_get_glyph_h_advance(font_.get(), glyph);
-  return static_cast<float>(static_cast<double>(advance) * 1000.0 / units_per_em_);
+  const hb_position_t advance = hb_font_get_glyph_h_advance(face_->font(), glyph);
+  return static_cast<float>(static_cast<double>(advance) * 1000.0 / units_per_em());
 }
 
 DescriptorMetrics FontProgram::descriptor_metrics() const {
-  const double to_1000 = 1000.0 / units_per_em_;
+  const double to_1000 = 1000.0 / units_per_em();
   const auto scaled = [&](double v) { return static_cast<float>(v * to_1000); };
   DescriptorMetrics metrics;
-  HbBlob head_blob(hb_face_reference_table(face_.get(), HB_TAG('h', 'e', 'a', 'd')));
+  HbBlob head_blob(hb_face_reference_table(face(), HB_TAG('h', 'e', 'a', 'd')));
   unsigned length = 0;
   const char* data = hb_blob_get_data(head_blob.get(), &length);
   if (const auto head =
@@ -71,25 +50,25 @@ DescriptorMetrics FontProgram::descriptor_metrics() const {
                     scaled(head->y_max)};
   }
   hb_position_t value = 0;
-  if (hb_ot_metrics_get_position(font_.get(), HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &value)) {
+  if (hb_ot_metrics_get_position(face_->font(), HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &value)) {
     metrics.ascent = scaled(value);
   }
-  if (hb_ot_metrics_get_position(font_.get(), HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &value)) {
+  if (hb_ot_metrics_get_position(face_->font(), HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &value)) {
     metrics.descent = scaled(value);
   }
   metrics.cap_height = metrics.ascent;
-  if (hb_ot_metrics_get_position(font_.get(), HB_OT_METRICS_TAG_CAP_HEIGHT, &value) && value > 0) {
+  if (hb_ot_metrics_get_position(face_->font(), HB_OT_METRICS_TAG_CAP_HEIGHT, &value) && value > 0) {
     metrics.cap_height = scaled(value);
   }
   // The post table's angle, counter-clockwise from vertical as PDF counts it.
-  metrics.italic_angle = hb_style_get_value(font_.get(), HB_STYLE_TAG_SLANT_ANGLE);
+  metrics.italic_angle = hb_style_get_value(face_->font(), HB_STYLE_TAG_SLANT_ANGLE);
   return metrics;
 }
 
 std::string FontProgram::postscript_name() const {
   char buffer[128];
   unsigned size = sizeof buffer;
-  hb_ot_name_get_utf8(face_.get(), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size,
+  hb_ot_name_get_utf8(face(), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size,
                       buffer);
   std::string name;
   for (unsigned i = 0; i < size; ++i) {
@@ -100,8 +79,8 @@ std::string FontProgram::postscript_name() const {
 
 void FontProgram::append_outline(PdfPath& path, std::uint32_t glyph, float size, float x,
                                  float y) const {
-  text::draw_glyph_outline(font_.get(), glyph, path, x, y,
-                           size / static_cast<float>(units_per_em_));
+  text::draw_glyph_outline(face_->font(), glyph, path, x, y,
+                           size / static_cast<float>(units_per_em()));
 }
 
 }  // namespace tarnwick::pdf

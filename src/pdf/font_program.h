@@ -1,28 +1,29 @@
 #pragma once
-// A font face as the PDF writer embeds it: the shared bytes it came from, HarfBuzz's view of
-// them, and what the font dictionaries need (outline format, advances, descriptor metrics,
-// PostScript name, outlines for faces that cannot be embedded).
+// A font face as the PDF writer embeds it: the shared bytes it came from (the subsetter reads
+// them), the face every reader of those bytes shares, and what the font dictionaries need
+// (advances, descriptor metrics, PostScript name, outlines for faces that cannot be embedded).
 
 #include <hb.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/payload.h"
 #include "pdf/pdf_path.h"
+#include "text/face.h"
 #include "text/hb_handles.h"
 
 namespace tarnwick::pdf {
 
 using text::HbBlob;
 using text::HbFace;
-using text::HbFont;
 
 // How the face's glyphs are embedded: TrueType outlines as a CIDFontType2 font, CFF outlines
 // as a CIDFontType0C font; anything else (CFF2, bitmap or colour-only faces) is drawn as paths.
-enum class OutlineFormat { TrueType, Cff, Other };
+using text::OutlineFormat;
 
 // The font descriptor's values, in thousandths of an em.
 struct DescriptorMetrics {
@@ -38,11 +39,11 @@ class FontProgram {
   // Nothing when the bytes do not hold a face at that index.
   static std::optional<FontProgram> open(SharedBytes bytes, std::uint32_t face_index);
 
-  OutlineFormat format() const { return format_; }
-  std::uint16_t units_per_em() const { return units_per_em_; }
+  OutlineFormat format() const { return face_->outline_format(); }
+  std::uint16_t units_per_em() const { return face_->units_per_em(); }
   // Glyph ids run from 0 to one less than this.
-  std::uint32_t glyph_count() const { return glyph_count_; }
-  hb_face_t* face() const { return face_.get(); }
+  std::uint32_t glyph_count() const { return face_->glyph_count(); }
+  hb_face_t* face() const { return face_->hb_face(); }
 
   // The horizontal advance in thousandths of an em (0 for a glyph the face lacks).
   float width_1000(std::uint32_t glyph) const;
@@ -56,15 +57,11 @@ class FontProgram {
   void append_outline(PdfPath& path, std::uint32_t glyph, float size, float x, float y) const;
 
  private:
-  FontProgram() = default;
+  FontProgram(SharedBytes bytes, std::shared_ptr<const text::Face> face)
+      : bytes_(std::move(bytes)), face_(std::move(face)) {}
 
-  SharedBytes bytes_;  // keeps the blob's memory alive
-  HbBlob blob_;
-  HbFace face_;
-  HbFont font_;
-  OutlineFormat format_ = OutlineFormat::Other;
-  std::uint16_t units_per_em_ = 1000;
-  std::uint32_t glyph_count_ = 0;
+  SharedBytes bytes_;                       // the face points into these
+  std::shared_ptr<const text::Face> face_;  // released before the bytes
 };
 
 }  // namespace tarnwick::pdf

@@ -10,6 +10,7 @@
 #include "core/scene_walk.h"
 #include "core/stroke_dash.h"
 #include "pdf/page_reach.h"
+#include "text/face.h"
 
 namespace tarnwick::pdf {
 
@@ -90,12 +91,24 @@ std::optional<CutBox> text_bounds(const TextNode& node) {
   return finite ? box : std::nullopt;
 }
 
+// Font bytes that do not parse are a fault wherever the text lies: the runs a node would write
+// are checked even when it cannot reach the page, through the face cache the writer's fonts come
+// from.
+void check_run_faces(const TextNode& node) {
+  for (const ShapedRun& run : node.runs) {
+    if (!run.glyphs.empty() && !text::cached_face({run.font_bytes, run.face_index})) {
+      raise_fault("invalid font data");
+    }
+  }
+}
+
 void draw_text_node(PdfRenderContext& context, PdfDocument& document, const TextNode& node) {
   // Text that cannot reach the page is not written at all.
   const std::optional<CutBox> bounds = text_bounds(node);
   if (bounds && (!within_user_limit({node.x, node.y}) ||
                  !boxes_meet(mapped_bounds(context.transform.current(), *bounds),
                              context.page.cut_box()))) {
+    check_run_faces(node);
     return;
   }
   document.set_fill(Fill{rgb_of(node.color), opacity_of(node.color), FillRule::NonZero});

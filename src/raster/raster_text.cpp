@@ -1,45 +1,35 @@
 #include "raster/raster_text.h"
 
-#include <hb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "common/error.h"
 #include "common/fault.h"
 #include "raster/node_reach.h"
 #include "raster/raster_path.h"
+#include "text/face.h"
 #include "text/glyph_outline.h"
-#include "text/hb_handles.h"
 
 namespace tarnwick::raster {
 
 namespace {
 
-// A run's face as HarfBuzz reads it from the run's font bytes, outlines in font units.
+// A run's face from the shared face cache, and its scale at the run's size.
 struct RunFace {
-  text::HbBlob blob;
-  text::HbFace face;
-  text::HbFont font;
+  std::shared_ptr<const text::Face> face;
   float scale = 0;  // points per font unit at the run's size
 };
 
 // The error's message is the fault a drawing raises for the run.
 Result<RunFace> open_run_face(const ShapedRun& run) {
   if (!run.font_bytes) return Error::value("invalid font data: a text run without font bytes");
-  const std::vector<std::uint8_t>& bytes = *run.font_bytes;
-  RunFace face;
-  face.blob.reset(hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                 static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
-                                 nullptr, nullptr));
-  face.face.reset(hb_face_create(face.blob.get(), run.face_index));
-  // HarfBuzz accepts any bytes and gives an empty face for those that are not a font.
-  if (hb_face_get_glyph_count(face.face.get()) == 0) return Error::value("invalid font data");
-  face.font.reset(hb_font_create(face.face.get()));
-  face.scale = run.size / static_cast<float>(hb_face_get_upem(face.face.get()));
-  return face;
+  std::shared_ptr<const text::Face> face = text::cached_face({run.font_bytes, run.face_index});
+  if (!face) return Error::value("invalid font data");
+  const float scale = run.size / static_cast<float>(face->units_per_em());
+  return RunFace{std::move(face), scale};
 }
 
 // A glyph's origin in scene points: the node's baseline origin in 32-bit floats with the glyph's
@@ -52,55 +42,15 @@ GlyphOrigin glyph_origin(const TextNode& node, const ShapedGlyph& glyph) {
   return {static_cast<float>(node.x) + glyph.x, static_cast<float>(node.y) + glyph.y};
 }
 
-// Takes the outline a glyph sends to the path builder, drawn at origin (0, 0) and scale 1, and
-// keeps the box of all its points, control points included: font units, y down. Every point of
-// the glyph's path lies in this box scaled and moved to the glyph's origin.
-class OutlineBox {
- public:
-  void move_to(float x, float y) { add(x, y); }
-  void line_to(float x, float y) { add(x, y); }
-  void quad_to(float cx, float cy, float x, float y) {
-    add(cx, cy);
-    add(x, y);
-  }
-  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) {
-    add(c1x, c1y);
-    add(c2x, c2y);
-    add(x, y);
-  }
-  void close() {}
-
-  bool empty() const { return points_ == 0; }
-  bool finite() const { return finite_; }
-  float left() const { return left_; }
-  float top() const { return top_; }
-  float right() const { return right_; }
-  float bottom() const { return bottom_; }
-
- private:
-  void add(float x, float y) {
-    ++points_;
-    finite_ = finite_ && std::isfinite(x) && std::isfinite(y);
-    left_ = std::min(left_, x);
-    right_ = std::max(right_, x);
-    top_ = std::min(top_, y);
-    bottom_ = std::max(bottom_, y);
-  }
-
-  std::size_t points_ = 0;
-  bool finite_ = true;
-  float left_ = INFINITY, top_ = INFINITY, right_ = -INFINITY, bottom_ = -INFINITY;
-};
-
 // The device box within which the glyph's fill can change a pixel.
-BoundsF glyph_reach(const OutlineBox& outline, GlyphOrigin origin, float scale,
+BoundsF glyph_reach(const text::OutlineBounds& outline, GlyphOrigin origin, float scale,
                     const cairo_matrix_t& m) {
   if (outline.empty()) return kReachesNothing;
-  // The pen places font-unit point (u, v), y down, at (origin x + u·scale, origin y + v·scale),
+  // The pen places font-unit point (u, v), y up, at (origin x + u·scale, origin y − v·scale),
   // rounding the product and the sum: the operands bound the rounding, not the result.
   const double s = scale;
-  const double u0 = outline.left() * s, u1 = outline.right() * s;
-  const double v0 = outline.top() * s, v1 = outline.bottom() * s;
+  const double u0 = outline.x_min() * s, u1 = outline.x_max() * s;
+  const double v0 = -outline.y_max() * s, v1 = -outline.y_min() * s;
   PointBox box;
   box.left = origin.x + std::min(u0, u1);
   box.right = origin.x + std::max(u0, u1);
@@ -119,7 +69,7 @@ PlacedRun place_run(const ShapedRun& run, const RunFace& face, const TextNode& n
   constexpr std::size_t kBlock = PlacedRun::kGlyphsPerBlock;
   PlacedRun placed;
   placed.glyphs.reserve(run.glyphs.size());
-  std::unordered_map<std::uint16_t, OutlineBox> outlines;
+  std::unordered_map<std::uint16_t, text::OutlineBounds> outlines;
   for (const ShapedGlyph& glyph : run.glyphs) {
     // A transform that cannot be drawn with draws no glyph.
     if (!m) {
@@ -127,7 +77,7 @@ PlacedRun place_run(const ShapedRun& run, const RunFace& face, const TextNode& n
       continue;
     }
     auto [entry, inserted] = outlines.try_emplace(glyph.glyph_id);
-    if (inserted) text::draw_glyph_outline(face.font.get(), glyph.glyph_id, entry->second, 0, 0, 1);
+    if (inserted) text::draw_outline(face.face->font(), glyph.glyph_id, entry->second);
     placed.glyphs.push_back(glyph_reach(entry->second, glyph_origin(node, glyph), face.scale, *m));
   }
   placed.blocks.assign((placed.glyphs.size() + kBlock - 1) / kBlock, kReachesNothing);
@@ -143,7 +93,7 @@ void draw_glyph(Canvas& canvas, const RunFace& face, const ShapedGlyph& glyph, G
                 const Paint& paint, const Affine& transform, const CoverageMask* mask) {
   // The outline in font units, y up, becomes scene points, y down, at the glyph's origin.
   RasterPathBuilder builder;
-  text::draw_glyph_outline(face.font.get(), glyph.glyph_id, builder, origin.x, origin.y,
+  text::draw_glyph_outline(face.face->font(), glyph.glyph_id, builder, origin.x, origin.y,
                            face.scale);
   // A glyph without outline (a space) has no points and is refused here.
   if (auto path = builder.finish()) {

@@ -1,8 +1,8 @@
 #pragma once
-// Text nodes on the raster: every glyph's unhinted outline, read from the run's own font bytes
-// with HarfBuzz, filled in the node's colour. Nothing about glyphs is kept between renders; a
-// banded render places each node's glyphs once (PlacedText) so that every band draws only the
-// glyphs that can reach it.
+// Text nodes on the raster: every glyph's unhinted outline, read from the run's face (the one
+// face of its font bytes that every reader shares), filled in the node's colour. Nothing about
+// glyphs is kept between renders; a banded render places each node's glyphs once (PlacedText) so
+// that every band draws only the glyphs that can reach it.
 
 #include <optional>
 

@@ -7,10 +7,9 @@
 #include <optional>
 
 #include "common/fault.h"
-#include "text/buffer_keyed_cache.h"
-#include "text/hb_handles.h"
 #include "text/character_map.h"
-#include "text/sfnt.h"
+#include "text/face.h"
+#include "text/hb_handles.h"
 #include "text/utf8.h"
 
 namespace tarnwick::text {
@@ -39,37 +38,6 @@ bool is_right_to_left(hb_unicode_funcs_t* unicode, char32_t c) {
   return hb_script_get_horizontal_direction(hb_unicode_script(unicode, c)) == HB_DIRECTION_RTL;
 }
 
-// A shaper font for each live font buffer recently shaped with, so that the font's layout tables
-// are read and its shaping plans compiled once rather than on every call. Results are the same as
-// with a font made afresh: the fonts are immutable and carry no settings.
-constexpr std::size_t kShaperCacheCapacity = 32;
-
-struct ShaperFace {
-  std::shared_ptr<hb_font_t> font;
-  std::uint16_t units_per_em;
-};
-
-BufferKeyedCache<ShaperFace, kShaperCacheCapacity>& shaper_cache() {
-  static BufferKeyedCache<ShaperFace, kShaperCacheCapacity> cache;
-  return cache;
-}
-
-// Internal fault "invalid font data" when the face's bytes do not parse.
-ShaperFace make_shaper_face(const FaceRef& face) {
-  const auto parsed = face.bytes ? parse_face(*face.bytes, face.face_index) : std::nullopt;
-  if (!parsed) raise_fault("invalid font data");
-  // The blob only points at the bytes: the cache must not keep them alive (see
-  // buffer_keyed_cache.h for why that is safe).
-  HbBlob blob(hb_blob_create(reinterpret_cast<const char*>(face.bytes->data()),
-                             static_cast<unsigned>(face.bytes->size()), HB_MEMORY_MODE_READONLY,
-                             nullptr, nullptr));
-  HbFace hb_face(hb_face_create(blob.get(), face.face_index));
-  // Scale = units per em: positions come in font units.
-  std::shared_ptr<hb_font_t> font(hb_font_create(hb_face.get()), hb_font_destroy);
-  hb_font_make_immutable(font.get());
-  return ShaperFace{std::move(font), parsed->units_per_em};
-}
-
 }  // namespace
 
 bool has_right_to_left_characters(std::string_view text) {
@@ -81,14 +49,13 @@ bool has_right_to_left_characters(std::string_view text) {
 }
 
 bool glyphs_follow_characters(const ShapedRun& run) {
-  const FaceRef face{run.font_bytes, run.face_index};
-  if (!face.bytes || !parse_face(*face.bytes, face.face_index)) return false;
-  const ShaperFace shaper = shaper_cache().get(face, make_shaper_face);
+  const std::shared_ptr<const Face> face = cached_face({run.font_bytes, run.face_index});
+  if (!face) return false;
   std::size_t i = 0;
   for (std::size_t pos = 0; pos < run.text.size(); ++i) {
     if (i == run.glyphs.size() || run.glyphs[i].cluster != pos) return false;
     hb_codepoint_t nominal = 0;
-    if (!hb_font_get_nominal_glyph(shaper.font.get(), next_char(run.text, pos), &nominal)) {
+    if (!hb_font_get_nominal_glyph(face->font(), next_char(run.text, pos), &nominal)) {
       nominal = 0;
     }
     if (run.glyphs[i].glyph_id != nominal) return false;
@@ -96,12 +63,9 @@ bool glyphs_follow_characters(const ShapedRun& run) {
   return i == run.glyphs.size();
 }
 
-std::shared_ptr<hb_font_t> shaper_font(const FaceRef& face) {
-  return pinned_to_buffer(shaper_cache().get(face, make_shaper_face).font, face.bytes);
-}
-
 ShapedRun shape_run(const FaceRef& face, std::string_view text, float size) {
-  const ShaperFace shaper = shaper_cache().get(face, make_shaper_face);
+  const std::shared_ptr<const Face> shaper = cached_face(face);
+  if (!shaper) raise_fault("invalid font data");
   // The shaper counts in int; no real label comes near that.
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     raise_fault("text too long to shape");
@@ -112,12 +76,12 @@ ShapedRun shape_run(const FaceRef& face, std::string_view text, float size) {
                      static_cast<int>(text.size()));
   hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
   hb_buffer_set_script(buffer.get(), guess_script(text));
-  hb_shape(shaper.font.get(), buffer.get(), nullptr, 0);
+  hb_shape(shaper->font(), buffer.get(), nullptr, 0);
 
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
-  const float scale = size / static_cast<float>(shaper.units_per_em);
+  const float scale = size / static_cast<float>(shaper->units_per_em());
 
   ShapedRun run;
   run.glyphs.reserve(count);

@@ -2,14 +2,11 @@
 // Turning text into positioned glyphs: one face for a whole text, or per-character fallback over
 // an ordered list of faces.
 
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/payload.h"
-
-struct hb_font_t;
 
 namespace tarnwick::text {
 
@@ -28,12 +25,6 @@ bool has_right_to_left_characters(std::string_view text);
 // map gives that character (glyph 0 where it gives none). Any shaping that substitutes, joins,
 // composes or reorders glyphs makes it false; so does a face whose bytes do not parse.
 bool glyphs_follow_characters(const ShapedRun& run);
-
-// The shaper's font object of a face: HarfBuzz's, at a scale of one unit per font unit and
-// immutable, so that any thread may read metrics, outlines and MATH data from it. It comes from
-// the same process-wide cache as the fonts shape_run uses, and holds the face's bytes alive while
-// it is held. Internal fault "invalid font data" when the face's bytes do not parse.
-std::shared_ptr<hb_font_t> shaper_font(const FaceRef& face);
 
 // Splits the text into maximal stretches that one face can draw (the primary where it has the
 // character, else the first fallback that has it, else the primary) and shapes each stretch into

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fault.h"
@@ -339,13 +340,24 @@ TEST(PdfBackend, FontBytesThatDoNotParseAreAnInternalFault) {
   run.text = "a";
   run.font_bytes = std::make_shared<const std::vector<std::uint8_t>>(100, 7);
   run.size = 12;
-  Scene scene = scene_of(100, 100);
-  scene.root.push_back(TextNode{{run}, 10, 10, {0, 0, 0, 255}});
-  try {
-    (void)export_scene_pdf(scene, false, std::nullopt, std::nullopt, 72);
-    FAIL() << "no fault";
-  } catch (const Fault& fault) {
-    EXPECT_STREQ(fault.what(), "invalid font data");
+  // Wherever the text lies: on the page, off it, or beyond the coordinates any reader takes.
+  for (const auto& [x, y] : {std::pair{10.0, 10.0}, {5000.0, 10.0}, {10.0, -1e12}}) {
+    Scene scene = scene_of(100, 100);
+    scene.root.push_back(TextNode{{run}, x, y, {0, 0, 0, 255}});
+    try {
+      (void)export_scene_pdf(scene, false, std::nullopt, std::nullopt, 72);
+      ADD_FAILURE() << "no fault for text at " << x << ", " << y;
+    } catch (const Fault& fault) {
+      EXPECT_STREQ(fault.what(), "invalid font data");
+    }
+  }
+  // A run without glyphs writes nothing and reads no font, on the page or off it.
+  ShapedRun empty = run;
+  empty.glyphs.clear();
+  for (const double x : {10.0, 5000.0}) {
+    Scene scene = scene_of(100, 100);
+    scene.root.push_back(TextNode{{empty}, x, 10, {0, 0, 0, 255}});
+    EXPECT_TRUE(export_scene_pdf(scene, false, std::nullopt, std::nullopt, 72).ok());
   }
 }
 

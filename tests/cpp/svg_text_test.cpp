@@ -20,6 +20,7 @@
 #include "common/base64.h"
 #include "core/scene.h"
 #include "svg/svg_writer.h"
+#include "text/face.h"
 #include "text/shaping.h"
 #include "text/utf8.h"
 
@@ -142,11 +143,11 @@ ShapedRun placed_run(const SharedBytes& font, std::string text,
   run.text = std::move(text);
   run.font_bytes = font;
   run.size = 12;
-  const std::shared_ptr<hb_font_t> shaper = text::shaper_font(FaceRef{font, 0});
+  const std::shared_ptr<const text::Face> face = text::pinned_face(FaceRef{font, 0});
   for (const auto& [cluster, x, y, advance] : glyphs) {
     std::size_t at = static_cast<std::size_t>(cluster);
     hb_codepoint_t glyph = 0;
-    hb_font_get_nominal_glyph(shaper.get(), text::next_char(run.text, at), &glyph);
+    hb_font_get_nominal_glyph(face->font(), text::next_char(run.text, at), &glyph);
     if (substituted) glyph += 1;
     run.glyphs.push_back({x, y, advance, static_cast<std::uint32_t>(cluster),
                           static_cast<std::uint16_t>(glyph)});

@@ -9,6 +9,7 @@
 
 #include "common/fault.h"
 #include "text/character_map.h"
+#include "text/face.h"
 #include "text/face_metrics.h"
 #include "text/shaping.h"
 #include "text_font_fixture.h"
@@ -176,30 +177,30 @@ TEST(ShapeRun, SizeScalesEveryPosition) {
   }
 }
 
-TEST(ShaperCache, CachedFontsDoNotKeepTheirBufferButAHeldShaperFontDoes) {
+TEST(FaceCache, CachedFacesDoNotKeepTheirBufferButAPinnedFaceDoes) {
   std::weak_ptr<const ByteVector> weak;
   {
     const FaceRef face = fixture::face_of(*liberation().bytes);
     weak = face.bytes;
     EXPECT_EQ(shape_run(face, "Cache", 10).glyphs, shape_run(liberation(), "Cache", 10).glyphs);
   }
-  EXPECT_TRUE(weak.expired()) << "the shaper cache kept the buffer alive";
+  EXPECT_TRUE(weak.expired()) << "the face cache kept the buffer alive";
 
-  std::shared_ptr<hb_font_t> font;
+  std::shared_ptr<const Face> font;
   {
     const FaceRef face = fixture::face_of(*liberation().bytes);
     weak = face.bytes;
-    font = shaper_font(face);
+    font = pinned_face(face);
   }
-  EXPECT_FALSE(weak.expired()) << "a shaper font in use lost its bytes";
+  EXPECT_FALSE(weak.expired()) << "a pinned face in use lost its bytes";
   hb_codepoint_t glyph = 0;
-  EXPECT_TRUE(hb_font_get_nominal_glyph(font.get(), U'A', &glyph));
+  EXPECT_TRUE(hb_font_get_nominal_glyph(font->font(), U'A', &glyph));
   EXPECT_EQ(glyph, glyph_of(U'A'));
   font.reset();
   EXPECT_TRUE(weak.expired());
 }
 
-TEST(ShaperCache, FontsOfAReleasedBufferAreDroppedWithoutReadingIt) {
+TEST(FaceCache, FacesOfAReleasedBufferAreDroppedWithoutReadingIt) {
   // Buffers larger than the allocator ever serves from its heap are given back to the system
   // when released, so a cached font that read its bytes after that would crash here.
   constexpr std::size_t kUnmappedSize = 40 << 20;
@@ -212,10 +213,10 @@ TEST(ShaperCache, FontsOfAReleasedBufferAreDroppedWithoutReadingIt) {
       weak = face.bytes;
       EXPECT_FALSE(shape_run(face, "fix 2", 10).glyphs.empty());
       EXPECT_GT(face_vmetrics(face, 10).ascent, 0);
-      const auto hb_font = shaper_font(face);
+      const auto shared = pinned_face(face);
       hb_glyph_extents_t extents{};
-      EXPECT_TRUE(hb_font_get_glyph_extents(hb_font.get(), 1, &extents));
-      (void)hb_ot_math_get_constant(hb_font.get(), HB_OT_MATH_CONSTANT_AXIS_HEIGHT);
+      EXPECT_TRUE(hb_font_get_glyph_extents(shared->font(), 1, &extents));
+      (void)hb_ot_math_get_constant(shared->font(), HB_OT_MATH_CONSTANT_AXIS_HEIGHT);
     }
     ASSERT_TRUE(weak.expired());
     // A miss in each cache drops the released buffer's entries.
@@ -225,7 +226,7 @@ TEST(ShaperCache, FontsOfAReleasedBufferAreDroppedWithoutReadingIt) {
   }
 }
 
-TEST(ShaperCache, ManyThreadsShapeWithBuffersThatComeAndGo) {
+TEST(FaceCache, ManyThreadsShapeWithBuffersThatComeAndGo) {
   // Half of the calls bring a buffer of their own that dies right after (a cache miss that also
   // drops the entries of buffers that died), the others share one buffer; every result must be
   // that of a fresh font.
@@ -242,7 +243,7 @@ TEST(ShaperCache, ManyThreadsShapeWithBuffersThatComeAndGo) {
         if (shape_run(face, "Threads 42", 10).glyphs != expected) ++mismatches;
         if (face_vmetrics(face, 10).ascent != expected_ascent) ++mismatches;
         hb_codepoint_t glyph = 0;
-        hb_font_get_nominal_glyph(shaper_font(face).get(), U'T', &glyph);
+        hb_font_get_nominal_glyph(pinned_face(face)->font(), U'T', &glyph);
         if (glyph != expected[0].glyph_id) ++mismatches;
       }
     });
