@@ -21,6 +21,7 @@
 
 #include "pdf/document.h"
 #include "text/embedded_fonts.h"
+#include "text/face.h"
 #include "text/shaping.h"
 
 namespace tarnwick::pdf {
@@ -51,12 +52,13 @@ std::vector<GlyphRecord> records_of(const ShapedRun& run) {
 
 // The ink of the run drawn at (x, y) on the y-down surface, from HarfBuzz's glyph extents.
 Box ink_of(const ShapedRun& run, double x, double y) {
-  const std::shared_ptr<hb_font_t> font = text::shaper_font({run.font_bytes, run.face_index});
-  const double scale = run.size / hb_face_get_upem(hb_font_get_face(font.get()));
+  const std::shared_ptr<const text::Face> face = text::pinned_face({run.font_bytes, run.face_index});
+  hb_font_t* font = face->font();
+  const double scale = run.size / hb_face_get_upem(hb_font_get_face(font));
   Box ink{INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (const ShapedGlyph& g : run.glyphs) {
     hb_glyph_extents_t e{};
-    if (!hb_font_get_glyph_extents(font.get(), g.glyph_id, &e)) continue;
+    if (!hb_font_get_glyph_extents(font, g.glyph_id, &e)) continue;
     const double left = x + g.x + e.x_bearing * scale, top = y + g.y - e.y_bearing * scale;
     ink = {std::min(ink[0], left), std::min(ink[1], top), std::max(ink[2], left + e.width * scale),
            std::max(ink[3], top - e.height * scale)};
