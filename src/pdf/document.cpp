@@ -8,6 +8,7 @@
 #include "common/fault.h"
 #include "core/geometry.h"
 #include "core/stroke_dash.h"
+#include "core/stroke_reach.h"
 #include "pdf/icc_profile.h"
 #include "pdf/pdf_syntax.h"
 #include "pdf/text_show.h"
@@ -31,14 +32,6 @@ struct PdfDocument::Surface {
 };
 
 namespace {
-
-// Where a stroke can reach beyond its path, per unit of line width.
-double stroke_reach(const Stroke& stroke) {
-  double reach = 0.5;
-  if (stroke.join == LineJoin::Miter) reach = std::max(reach, 0.5 * stroke.miter_limit);
-  if (stroke.cap == LineCap::Square) reach = std::max(reach, 0.5 * std::sqrt(2.0));
-  return reach;
-}
 
 bool stroke_is_finite(const Stroke& stroke) {
   return std::isfinite(stroke.width) && std::isfinite(stroke.opacity) &&
@@ -136,7 +129,9 @@ void PdfDocument::draw_path(const PdfPath& path) {
   Surface& s = surface();
   // Forms record what they draw so that their bounding box holds it.
   if (!s.in_page_space) {
-    note_drawn(s.drawn, s.ctm, path, stroke ? stroke_reach(*stroke) * stroke->width : 0.0);
+    note_drawn(s.drawn, s.ctm, path,
+               stroke ? stroke_reach(stroke->width, stroke->join, stroke->cap, stroke->miter_limit)
+                      : 0.0);
   }
 
   ContentStream& out = s.content;

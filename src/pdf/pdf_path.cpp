@@ -10,59 +10,27 @@ bool Transform::is_finite() const {
          std::isfinite(e) && std::isfinite(f);
 }
 
-void PdfPath::move_to(float x, float y) {
-  if (!verbs_.empty() && verbs_.back() == Verb::Move) {
-    coords_[coords_.size() - 2] = x;
-    coords_.back() = y;
-  } else {
-    verbs_.push_back(Verb::Move);
-    coords_.push_back(x);
-    coords_.push_back(y);
-  }
-  open_ = true;
-  start_x_ = last_x_ = x;
-  start_y_ = last_y_ = y;
+void PdfPath::append_move(PointF at) {
+  verbs_.push_back(Verb::Move);
+  coords_.insert(coords_.end(), {at.x, at.y});
 }
 
-void PdfPath::ensure_open_subpath() {
-  if (!open_) move_to(last_x_, last_y_);
+void PdfPath::replace_move(PointF at) {
+  coords_[coords_.size() - 2] = at.x;
+  coords_.back() = at.y;
 }
 
-void PdfPath::line_to(float x, float y) {
-  ensure_open_subpath();
+void PdfPath::append_line(PointF end) {
   verbs_.push_back(Verb::Line);
-  coords_.insert(coords_.end(), {x, y});
-  last_x_ = x;
-  last_y_ = y;
-  ++segments_;
+  coords_.insert(coords_.end(), {end.x, end.y});
 }
 
-void PdfPath::quad_to(float cx, float cy, float x, float y) {
-  ensure_open_subpath();
-  // The cubic's control points lie two thirds of the way from each end towards the quadratic's.
-  const double x0 = last_x_, y0 = last_y_;
-  const auto third = [](double from, double towards) {
-    return static_cast<float>(from + (towards - from) * (2.0 / 3.0));
-  };
-  cubic_to(third(x0, cx), third(y0, cy), third(x, cx), third(y, cy), x, y);
-}
-
-void PdfPath::cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) {
-  ensure_open_subpath();
+void PdfPath::append_cubic(Point c1, Point c2, PointF end) {
   verbs_.push_back(Verb::Cubic);
-  coords_.insert(coords_.end(), {c1x, c1y, c2x, c2y, x, y});
-  last_x_ = x;
-  last_y_ = y;
-  ++segments_;
+  coords_.insert(coords_.end(), {to_f32(c1.x), to_f32(c1.y), to_f32(c2.x), to_f32(c2.y), end.x, end.y});
 }
 
-void PdfPath::close() {
-  if (verbs_.empty() || verbs_.back() == Verb::Close) return;
-  verbs_.push_back(Verb::Close);
-  open_ = false;
-  last_x_ = start_x_;
-  last_y_ = start_y_;
-}
+void PdfPath::append_close() { verbs_.push_back(Verb::Close); }
 
 bool PdfPath::is_finite() const {
   return std::all_of(coords_.begin(), coords_.end(), [](float v) { return std::isfinite(v); });

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/path_replay.h"
 #include "core/scene.h"
 
 namespace tarnwick::pdf {
@@ -40,21 +41,14 @@ struct Stroke {
   float dash_offset = 0;
 };
 
-// Subpaths of straight and cubic segments. Every subpath starts with a move; a segment after a
-// close starts again from the closed subpath's first point.
-class PdfPath {
+// Subpaths of straight and cubic segments, built by the clean-up rules of core/path_replay.h:
+// every subpath starts with a move, and a segment after a close starts again from the closed
+// subpath's first point. Quadratic segments are written as the cubic that traces the same curve,
+// its control points rounded to 32-bit floats.
+class PdfPath : public PathNormalizer<PdfPath> {
  public:
   enum class Verb : std::uint8_t { Move, Line, Cubic, Close };
 
-  void move_to(float x, float y);
-  void line_to(float x, float y);
-  // A quadratic segment, written as the cubic that traces the same curve.
-  void quad_to(float cx, float cy, float x, float y);
-  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
-  void close();
-
-  // True when the path holds at least one segment.
-  bool has_segments() const { return segments_ > 0; }
   // True when every coordinate is finite.
   bool is_finite() const;
 
@@ -65,14 +59,15 @@ class PdfPath {
   std::optional<std::array<float, 4>> bounds() const;
 
  private:
-  void ensure_open_subpath();
+  friend class PathNormalizer<PdfPath>;
+  void append_move(PointF at);
+  void replace_move(PointF at);
+  void append_line(PointF end);
+  void append_cubic(Point c1, Point c2, PointF end);
+  void append_close();
 
   std::vector<Verb> verbs_;
   std::vector<float> coords_;
-  std::size_t segments_ = 0;
-  bool open_ = false;                // a move has started the current subpath and no close ended it
-  float start_x_ = 0, start_y_ = 0;  // first point of the current subpath
-  float last_x_ = 0, last_y_ = 0;    // current point
 };
 
 }  // namespace tarnwick::pdf

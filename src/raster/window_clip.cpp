@@ -109,7 +109,7 @@ bool all_inside(const Contour& c, const DeviceWindow& w) {
 }
 
 void append_edge(RasterPathBuilder& builder, const Edge& e) {
-  const auto f = [](double v) { return static_cast<float>(v); };
+  const auto f = [](double v) { return to_f32(v); };
   if (e.cubic) {
     builder.cubic_to(f(e.c1.ux), f(e.c1.uy), f(e.c2.ux), f(e.c2.uy), f(e.end.ux), f(e.end.uy));
   } else {
@@ -118,7 +118,7 @@ void append_edge(RasterPathBuilder& builder, const Edge& e) {
 }
 
 void append_contour(RasterPathBuilder& builder, const Contour& c) {
-  builder.move_to(static_cast<float>(c.start.ux), static_cast<float>(c.start.uy));
+  builder.move_to(to_f32(c.start.ux), to_f32(c.start.uy));
   for (const Edge& e : c.edges) append_edge(builder, e);
   if (c.closed) builder.close();
 }
@@ -541,7 +541,7 @@ std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cai
   };
   const auto start_piece = [&](const Vertex& at, double offset) {
     finish_piece();
-    piece.move_to(static_cast<float>(at.ux), static_cast<float>(at.uy));
+    piece.move_to(to_f32(at.ux), to_f32(at.uy));
     piece_open = true;
     piece_offset = offset;
   };
@@ -567,7 +567,7 @@ std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cai
           if (t0 > 0 || !piece_open)
             start_piece(lerp(from, edge.end, t0), travelled + t0 * segment);
           const Vertex exit = lerp(from, edge.end, t1);
-          piece.line_to(static_cast<float>(exit.ux), static_cast<float>(exit.uy));
+          piece.line_to(to_f32(exit.ux), to_f32(exit.uy));
           if (t1 < 1) finish_piece();
         }
         travelled += segment;
