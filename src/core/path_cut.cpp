@@ -84,9 +84,7 @@ std::vector<ContourSpan> read_spans(const Path& path) {
       case PathVerb::LineTo:
       case PathVerb::QuadTo:
       case PathVerb::CurveTo:
-        if (const std::optional<Point> at = rules.open_contour()) {
-          spans.push_back({*at, i, i, false});
-        }
+        if (!rules.contour_open()) spans.push_back({rules.open_contour(), i, i, false});
         spans.back().end = i + 1;
         rules.segment_to(end_point(e));
         break;

@@ -10,7 +10,6 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "core/geometry.h"
 
@@ -69,10 +68,10 @@ class ContourRules {
     start_contour(at);
     return replaces;
   }
-  // Before a segment: opens a contour at the current point when none is open and returns where
-  // (a move to store); none when a contour is open.
-  std::optional<P> open_contour() {
-    if (open_) return std::nullopt;
+  // Before a segment a contour must be open; when none is, open_contour opens one at the current
+  // point and returns that point, a move to store.
+  bool contour_open() const { return open_; }
+  P open_contour() {
     start_contour(current_);
     return current_;
   }
@@ -157,10 +156,9 @@ class PathNormalizer {
  private:
   Storage& storage() { return static_cast<Storage&>(*this); }
   void open_contour() {
-    if (const std::optional<PointF> at = rules_.open_contour()) {
-      storage().append_move(*at);
-      ++points_;
-    }
+    if (rules_.contour_open()) return;
+    storage().append_move(rules_.open_contour());
+    ++points_;
   }
   void segment_to(PointF end, int points) {
     rules_.segment_to(end);

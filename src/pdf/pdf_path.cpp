@@ -10,28 +10,6 @@ bool Transform::is_finite() const {
          std::isfinite(e) && std::isfinite(f);
 }
 
-void PdfPath::append_move(PointF at) {
-  verbs_.push_back(Verb::Move);
-  coords_.insert(coords_.end(), {at.x, at.y});
-}
-
-void PdfPath::replace_move(PointF at) {
-  coords_[coords_.size() - 2] = at.x;
-  coords_.back() = at.y;
-}
-
-void PdfPath::append_line(PointF end) {
-  verbs_.push_back(Verb::Line);
-  coords_.insert(coords_.end(), {end.x, end.y});
-}
-
-void PdfPath::append_cubic(Point c1, Point c2, PointF end) {
-  verbs_.push_back(Verb::Cubic);
-  coords_.insert(coords_.end(), {to_f32(c1.x), to_f32(c1.y), to_f32(c2.x), to_f32(c2.y), end.x, end.y});
-}
-
-void PdfPath::append_close() { verbs_.push_back(Verb::Close); }
-
 bool PdfPath::is_finite() const {
   return std::all_of(coords_.begin(), coords_.end(), [](float v) { return std::isfinite(v); });
 }

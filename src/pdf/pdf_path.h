@@ -60,11 +60,24 @@ class PdfPath : public PathNormalizer<PdfPath> {
 
  private:
   friend class PathNormalizer<PdfPath>;
-  void append_move(PointF at);
-  void replace_move(PointF at);
-  void append_line(PointF end);
-  void append_cubic(Point c1, Point c2, PointF end);
-  void append_close();
+  void append_move(PointF at) {
+    verbs_.push_back(Verb::Move);
+    coords_.insert(coords_.end(), {at.x, at.y});
+  }
+  void replace_move(PointF at) {
+    coords_[coords_.size() - 2] = at.x;
+    coords_.back() = at.y;
+  }
+  void append_line(PointF end) {
+    verbs_.push_back(Verb::Line);
+    coords_.insert(coords_.end(), {end.x, end.y});
+  }
+  void append_cubic(Point c1, Point c2, PointF end) {
+    verbs_.push_back(Verb::Cubic);
+    coords_.insert(coords_.end(),
+                   {to_f32(c1.x), to_f32(c1.y), to_f32(c2.x), to_f32(c2.y), end.x, end.y});
+  }
+  void append_close() { verbs_.push_back(Verb::Close); }
 
   std::vector<Verb> verbs_;
   std::vector<float> coords_;

@@ -38,7 +38,9 @@ struct RasterPath {
 };
 
 // Builds a RasterPath verb by verb, by the clean-up rules of core/path_replay.h. Quadratic
-// segments are raised to the equal cubic, whose control points cairo takes in 64 bits.
+// segments are raised to the equal cubic, whose control points cairo takes in 64 bits. A float
+// narrowed from a 64-bit value must come from to_f32: the widening here would let an optimiser
+// fold a plain conversion away.
 class RasterPathBuilder : public PathNormalizer<RasterPathBuilder> {
  public:
   // Room for `entries` items of path data (a move or line takes two, a curve four).
