@@ -47,7 +47,6 @@ struct PointF {
   bool operator==(const PointF&) const = default;
 };
 
-inline PointF to_f32(Point p) { return {to_f32(p.x), to_f32(p.y)}; }
 inline Point to_f64(PointF p) { return {p.x, p.y}; }
 
 // The control point next to `end` of the cubic that traces the same curve as a quadratic with
