@@ -34,6 +34,14 @@ struct Affine {
     return Affine{d / det,  -b / det, -c / det, a / det, (c * f - d * e) / det,
                   (b * e - a * f) / det};
   }
+  // Exactly [1 0 0 1 0 0], by floating-point equality (a negative zero counts as zero).
+  bool is_identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
+  // The most the linear part stretches a length: its larger singular value, the square root of
+  // the larger eigenvalue of MᵀM, written as sums of squares so that nothing cancels.
+  double largest_stretch() const {
+    const double p = a * a + b * b, q = c * c + d * d, r = a * c + b * d;
+    return std::sqrt(0.5 * (p + q) + std::sqrt(0.25 * (p - q) * (p - q) + r * r));
+  }
   bool operator==(const Affine&) const = default;
 };
 

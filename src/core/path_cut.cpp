@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/path_replay.h"
+
 namespace tarnwick {
 
 namespace {
@@ -17,10 +19,6 @@ struct Vertex {
 };
 
 Point mix(Point p, Point q, double t) { return {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)}; }
-
-Vertex lerp(const Vertex& a, const Vertex& b, double t) {
-  return {mix(a.user, b.user, t), mix(a.at, b.at, t)};
-}
 
 // The two spaces: user space, where points are written, and box space, where they are cut.
 struct Spaces {
@@ -67,45 +65,31 @@ Point end_point(const PathElement& e) {
   return e.points[static_cast<std::size_t>(e.point_count() - 1)];
 }
 
-// A MoveTo directly after a MoveTo replaces it; a segment with no open contour opens one at the
-// current point (the origin at the start, the closed contour's start after a Close); a Close
-// directly after a Close, or before anything, is dropped.
+// The contours by the clean-up rules every back end builds its paths by (core/path_replay.h).
 std::vector<ContourSpan> read_spans(const Path& path) {
-  enum class Last { Nothing, Move, Segment, Close };
   std::vector<ContourSpan> spans;
-  Point current{0, 0};
-  bool open = false;
-  Last last = Last::Nothing;
+  ContourRules<Point> rules;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const PathElement& e = path[i];
     switch (e.verb) {
-      case PathVerb::MoveTo:
-        if (last == Last::Move) {
-          spans.back() = {e.points[0], i + 1, i + 1, false};
+      case PathVerb::MoveTo: {
+        const ContourSpan span{e.points[0], i + 1, i + 1, false};
+        if (rules.move_replaces(e.points[0])) {
+          spans.back() = span;
         } else {
-          spans.push_back({e.points[0], i + 1, i + 1, false});
+          spans.push_back(span);
         }
-        open = true;
-        current = e.points[0];
-        last = Last::Move;
         break;
+      }
       case PathVerb::LineTo:
       case PathVerb::QuadTo:
       case PathVerb::CurveTo:
-        if (!open) {
-          spans.push_back({current, i, i, false});
-          open = true;
-        }
+        if (!rules.contour_open()) spans.push_back({rules.open_contour(), i, i, false});
         spans.back().end = i + 1;
-        current = end_point(e);
-        last = Last::Segment;
+        rules.segment_to(end_point(e));
         break;
       case PathVerb::Close:
-        if (last == Last::Nothing || last == Last::Close) break;
-        spans.back().closed = true;
-        open = false;
-        current = spans.back().start;
-        last = Last::Close;
+        if (rules.close()) spans.back().closed = true;
         break;
     }
   }
@@ -174,9 +158,11 @@ void add_segment(std::vector<Edge>& out, const Vertex& from, const PathElement& 
         out.push_back({PathVerb::QuadTo, control, {}, to});
         return;
       }
-      // The cubic with control points two thirds of the way to the quadratic's is the same curve.
-      add_cubic(out, from, lerp(from, control, 2.0 / 3.0), lerp(to, control, 2.0 / 3.0), to, box,
-                kMaxCurveSplits);
+      // Raised to the cubic that traces the same curve.
+      const auto raised = [&](const Vertex& end) {
+        return Vertex{raised_control(end.user, control.user), raised_control(end.at, control.at)};
+      };
+      add_cubic(out, from, raised(from), raised(to), to, box, kMaxCurveSplits);
       return;
     }
     case PathVerb::CurveTo:

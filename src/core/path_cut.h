@@ -1,8 +1,9 @@
 #pragma once
-// Cuts paths down to a box before a back end writes them, so that a vertex far off the page
-// (a line through a pole, a zoomed axis) never becomes a number a reader cannot take. Cutting is
-// geometric: a segment that leaves the box ends where it crosses the box edge, so lines are never
-// bent as clamping their points would bend them.
+// Cuts paths down to a box before a back end draws them, so that a vertex far off the page (a
+// line through a pole, a zoomed axis) never becomes a number a PDF reader cannot take or cairo's
+// fixed point cannot hold: the PDF back end cuts to a box around the page, the raster to a window
+// around its device pixels. Cutting is geometric: a segment that leaves the box ends where it
+// crosses the box edge, so lines are never bent as clamping their points would bend them.
 //
 // The path is in its own user space, as written; `to_box` maps it into the space the box is
 // axis-aligned in (the page), where crossings are found; the points of the result are again in

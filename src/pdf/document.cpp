@@ -8,6 +8,7 @@
 #include "common/fault.h"
 #include "core/geometry.h"
 #include "core/stroke_dash.h"
+#include "core/stroke_reach.h"
 #include "pdf/icc_profile.h"
 #include "pdf/text_show.h"
 
@@ -167,7 +168,9 @@ void PdfDocument::draw_path(const PdfPath& path) {
   if (!fill && !stroke) return;
 
   if (!surface().in_page_space) {
-    const double reach = stroke ? reach_per_width(*stroke) * stroke->width : 0.0;
+    const double reach =
+        stroke ? stroke_reach(stroke->width, stroke->join, stroke->cap, stroke->miter_limit)
+               : 0.0;
     if (const auto box = path_box(path, reach)) note_drawn(*box);
   }
 

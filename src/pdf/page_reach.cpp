@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/stroke_reach.h"
 #include "pdf/pdf_backend.h"
 
 namespace tarnwick::pdf {
@@ -136,17 +137,11 @@ CutBox PageArea::placement_box(double reach) const {
   return grown(cut_box(reach), kPageMargin);
 }
 
-double largest_stretch(const Affine& m) {
-  // The larger singular value of the linear part.
-  const double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
-  const double det = m.a * m.d - m.b * m.c;
-  return std::sqrt(0.5 * (sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))));
-}
-
 double page_reach(const std::optional<Stroke>& stroke, const Affine& m) {
   if (!stroke) return 0;
-  const double reach = reach_per_width(*stroke) * std::abs(static_cast<double>(stroke->width)) *
-                       largest_stretch(m);
+  const double reach = stroke_reach(std::abs(static_cast<double>(stroke->width)), stroke->join,
+                                    stroke->cap, stroke->miter_limit) *
+                       m.largest_stretch();
   return std::isfinite(reach) ? reach : 0;
 }
 
@@ -190,7 +185,7 @@ std::optional<PreparedPath> prepare_path(const Path& elements, const Affine& to_
       (!user_cut || path_within_box(elements, Affine{}, kUserBox))) {
     if (stroke) {
       prepared.stroke = stroke->dash ? stroke_over(*stroke, stroked_length(elements),
-                                                   largest_stretch(to_page))
+                                                   to_page.largest_stretch())
                                      : *stroke;
     }
     prepared.whole = std::move(whole);
@@ -206,7 +201,7 @@ std::optional<PreparedPath> prepare_path(const Path& elements, const Affine& to_
     if (stroke->dash) {
       for (const StrokeRun& run : runs) length += stroked_length(run.path);
     }
-    prepared.stroke = stroke_over(*stroke, length, largest_stretch(to_page));
+    prepared.stroke = stroke_over(*stroke, length, to_page.largest_stretch());
     prepared.stroke_runs = stroke_runs(std::move(runs), *prepared.stroke);
   }
   return prepared;

@@ -32,9 +32,6 @@ struct PageArea {
 // Paths are cut to that range too; placements beyond it are skipped.
 bool within_user_limit(Point p);
 
-// The most the linear part of `m` stretches a length.
-double largest_stretch(const Affine& m);
-
 // How far beyond its path a stroke paints, in page points, under the transform `m`: half its
 // width, or more for miter joins and square caps, stretched by the most `m` stretches.
 double page_reach(const std::optional<Stroke>& stroke, const Affine& m);

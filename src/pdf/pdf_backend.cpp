@@ -30,10 +30,6 @@ std::optional<Stroke> stroke_of(const std::optional<StrokeSpec>& spec) {
   return pdf_stroke_from_spec(*spec);
 }
 
-bool is_identity(const Affine& m) {
-  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
-}
-
 // A translation to a point, or none when the point is not finite in 32 bits.
 std::optional<Transform> translation_to(double x, double y) {
   const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
@@ -256,9 +252,8 @@ struct PageDrawer {
       if (clip && !clip->has_segments()) return false;
     }
     int count = 0;
-    if (!is_identity(t)) {
-      const Transform m{static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
-                        static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)};
+    if (!t.is_identity()) {
+      const Transform m{to_f32(t.a), to_f32(t.b), to_f32(t.c), to_f32(t.d), to_f32(t.e), to_f32(t.f)};
       if (!m.is_finite()) return false;
       document.push_transform(m);
       ++count;
@@ -287,19 +282,7 @@ struct PageDrawer {
 
 std::optional<PdfPath> pdf_path_from_elements(const Path& elements) {
   PdfPath path;
-  const auto f = [](double v) { return static_cast<float>(v); };
-  for (const PathElement& element : elements) {
-    const auto& p = element.points;
-    switch (element.verb) {
-      case PathVerb::MoveTo: path.move_to(f(p[0].x), f(p[0].y)); break;
-      case PathVerb::LineTo: path.line_to(f(p[0].x), f(p[0].y)); break;
-      case PathVerb::QuadTo: path.quad_to(f(p[0].x), f(p[0].y), f(p[1].x), f(p[1].y)); break;
-      case PathVerb::CurveTo:
-        path.cubic_to(f(p[0].x), f(p[0].y), f(p[1].x), f(p[1].y), f(p[2].x), f(p[2].y));
-        break;
-      case PathVerb::Close: path.close(); break;
-    }
-  }
+  replay_path(elements, path);
   if (!path.has_segments() || !path.is_finite()) return std::nullopt;
   return path;
 }

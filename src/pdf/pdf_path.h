@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/path_replay.h"
 #include "core/scene.h"
 
 namespace tarnwick::pdf {
@@ -40,25 +41,14 @@ struct Stroke {
   float dash_offset = 0;
 };
 
-// How far a stroke's paint can reach beyond its path, per unit of line width: half a width, or
-// the miter tip with miter joins, or the corner of a square cap.
-double reach_per_width(const Stroke& stroke);
-
-// Subpaths of straight and cubic segments. Every subpath starts with a move; a segment after a
-// close starts again from the closed subpath's first point.
-class PdfPath {
+// Subpaths of straight and cubic segments, built by the clean-up rules of core/path_replay.h:
+// every subpath starts with a move, and a segment after a close starts again from the closed
+// subpath's first point. Quadratic segments are written as the cubic that traces the same curve,
+// its control points rounded to 32-bit floats.
+class PdfPath : public PathNormalizer<PdfPath> {
  public:
   enum class Verb : std::uint8_t { Move, Line, Cubic, Close };
 
-  void move_to(float x, float y);
-  void line_to(float x, float y);
-  // A quadratic segment, written as the cubic that traces the same curve.
-  void quad_to(float cx, float cy, float x, float y);
-  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
-  void close();
-
-  // True when the path holds at least one segment.
-  bool has_segments() const { return segments_ > 0; }
   // True when every coordinate is finite.
   bool is_finite() const;
 
@@ -69,14 +59,28 @@ class PdfPath {
   std::optional<std::array<float, 4>> bounds() const;
 
  private:
-  void ensure_open_subpath();
+  friend class PathNormalizer<PdfPath>;
+  void append_move(PointF at) {
+    verbs_.push_back(Verb::Move);
+    coords_.insert(coords_.end(), {at.x, at.y});
+  }
+  void replace_move(PointF at) {
+    coords_[coords_.size() - 2] = at.x;
+    coords_.back() = at.y;
+  }
+  void append_line(PointF end) {
+    verbs_.push_back(Verb::Line);
+    coords_.insert(coords_.end(), {end.x, end.y});
+  }
+  void append_cubic(Point c1, Point c2, PointF end) {
+    verbs_.push_back(Verb::Cubic);
+    coords_.insert(coords_.end(),
+                   {to_f32(c1.x), to_f32(c1.y), to_f32(c2.x), to_f32(c2.y), end.x, end.y});
+  }
+  void append_close() { verbs_.push_back(Verb::Close); }
 
   std::vector<Verb> verbs_;
   std::vector<float> coords_;
-  std::size_t segments_ = 0;
-  bool open_ = false;                // a move has started the current subpath and no close ended it
-  float start_x_ = 0, start_y_ = 0;  // first point of the current subpath
-  float last_x_ = 0, last_y_ = 0;    // current point
 };
 
 }  // namespace tarnwick::pdf

@@ -343,9 +343,9 @@ void CoverageMask::multiply_by(const CoverageMask& outer) {
 }
 
 std::optional<cairo_matrix_t> device_matrix(const Affine& t) {
-  const auto f = [](double v) { return static_cast<double>(static_cast<float>(v)); };
   cairo_matrix_t m;
-  cairo_matrix_init(&m, f(t.a), f(t.b), f(t.c), f(t.d), f(t.e), f(t.f));
+  cairo_matrix_init(&m, to_f32(t.a), to_f32(t.b), to_f32(t.c), to_f32(t.d), to_f32(t.e),
+                    to_f32(t.f));
   for (const double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) {
     if (!std::isfinite(v)) return std::nullopt;
   }
@@ -361,14 +361,6 @@ BoundsF device_box(const BoundsF& box, const cairo_matrix_t& m) {
   const DeviceWindow mapped = mapped_box(box.left, box.top, box.right, box.bottom, m);
   return {static_cast<float>(mapped.left), static_cast<float>(mapped.top),
           static_cast<float>(mapped.right), static_cast<float>(mapped.bottom)};
-}
-
-double largest_stretch(const cairo_matrix_t& m) {
-  // Square root of the larger eigenvalue of MᵀM.
-  const double p = m.xx * m.xx + m.yx * m.yx;
-  const double q = m.xy * m.xy + m.yy * m.yy;
-  const double r = m.xx * m.xy + m.yx * m.yy;
-  return std::sqrt(0.5 * (p + q) + std::sqrt(0.25 * (p - q) * (p - q) + r * r));
 }
 
 namespace {
@@ -458,7 +450,7 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   const auto m = device_matrix(transform);
   if (!m) return;
   const BoundsF box = device_box(path.bounds, *m);
-  const double reach = stroke_reach_factor(stroke) * stroke.width * largest_stretch(*m) + 1;
+  const double reach = stroke_reach(stroke) * affine_of(*m).largest_stretch() + 1;
   if (!reaches(box, reach, canvas.place().area())) return;
   if (within(box, reach, canvas.geometry_window())) {
     draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip& strip) {

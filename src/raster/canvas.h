@@ -153,8 +153,6 @@ DeviceWindow mapped_box(double left, double top, double right, double bottom,
 // The same in 32-bit floats.
 BoundsF device_box(const BoundsF& box, const cairo_matrix_t& matrix);
 
-// The largest factor by which the matrix's linear part stretches a length (its spectral norm).
-double largest_stretch(const cairo_matrix_t& matrix);
 
 // With a mask, fill and stroke draw exactly as without one and then scale what they changed by
 // the mask: each pixel ends at before + (after − before) × mask / 255, the drawing's coverage

@@ -62,9 +62,8 @@ BoundsF path_reach(const PathNode& node, const cairo_matrix_t& m) {
   double spread = 0;
   if (node.stroke) {
     const RasterStroke stroke = raster_stroke_from_spec(*node.stroke);
-    const double width = stroke.width;
-    spread = std::isfinite(width)
-                 ? std::max(width, 0.0) * stroke_reach_factor(stroke) * largest_stretch(m)
+    spread = std::isfinite(stroke.width)
+                 ? std::max(stroke_reach(stroke), 0.0) * affine_of(m).largest_stretch()
                  : INFINITY;
   }
   PointBox box;

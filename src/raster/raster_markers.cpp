@@ -105,8 +105,7 @@ std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path,
   // The stroke paints beyond the outline; without this margin its outer edge would be cut off.
   double reach = 0;
   if (stroke && stroke->stroke.width > 0 && std::isfinite(stroke->stroke.width)) {
-    const cairo_matrix_t linear{a, b, c, d, 0, 0};
-    reach = stroke_reach_factor(stroke->stroke) * stroke->stroke.width * largest_stretch(linear);
+    reach = stroke_reach(stroke->stroke) * Affine{a, b, c, d, 0, 0}.largest_stretch();
   }
   const double ox = std::floor(left - 1.5 - reach), oy = std::floor(top - 1.5 - reach);
   const double width = std::ceil(right + 1.5 + reach) - ox;

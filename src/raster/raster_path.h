@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/path_replay.h"
 #include "core/scene.h"
+#include "core/stroke_reach.h"
 
 namespace tarnwick::raster {
 
@@ -18,9 +20,9 @@ struct BoundsF {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Contours as cairo path data (moves, lines, cubics, closes), every coordinate a 32-bit float
-// value. Quadratic segments are raised to the equal cubic. Never empty: the builder refuses
-// paths with fewer than two points or with bounds that are not finite.
+// Contours as cairo path data (moves, lines, cubics, closes), every coordinate given a 32-bit
+// float value (the control points of a raised quadratic excepted). Never empty: the builder
+// refuses paths with fewer than two points or with bounds that are not finite.
 struct RasterPath {
   std::vector<cairo_path_data_t> data;
   BoundsF bounds;  // of every point, control points included
@@ -35,36 +37,58 @@ struct RasterPath {
   }
 };
 
-// Builds a RasterPath verb by verb. A move directly after a move replaces it; a segment without
-// an open contour opens one at the current point (the last move's point after a close, the
-// origin at the start); a close directly after a close is dropped.
-class RasterPathBuilder {
+// Builds a RasterPath verb by verb, by the clean-up rules of core/path_replay.h. Quadratic
+// segments are raised to the equal cubic, whose control points cairo takes in 64 bits. A float
+// narrowed from a 64-bit value must come from to_f32: the widening here would let an optimiser
+// fold a plain conversion away.
+class RasterPathBuilder : public PathNormalizer<RasterPathBuilder> {
  public:
   // Room for `entries` items of path data (a move or line takes two, a curve four).
   void reserve(std::size_t entries) { data_.reserve(entries); }
-  void move_to(float x, float y);
-  void line_to(float x, float y);
-  void quad_to(float cx, float cy, float x, float y);
-  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
-  void close();
   // None when the path holds fewer than two points or its bounds are not finite.
   std::optional<RasterPath> finish();
 
  private:
-  enum class Last : std::uint8_t { Nothing, Move, Segment, Close };
-  void open_contour_if_needed();
-  void push_header(cairo_path_data_type_t type, int length);
-  void push_point(double x, double y);
+  friend class PathNormalizer<RasterPathBuilder>;
+  void append_move(PointF at) {
+    push_header(CAIRO_PATH_MOVE_TO, 2);
+    push_point(at.x, at.y);
+  }
+  void replace_move(PointF at) {
+    data_.back().point.x = at.x;
+    data_.back().point.y = at.y;
+  }
+  void append_line(PointF end) {
+    push_header(CAIRO_PATH_LINE_TO, 2);
+    push_point(end.x, end.y);
+  }
+  void append_cubic(Point c1, Point c2, PointF end) {
+    push_header(CAIRO_PATH_CURVE_TO, 4);
+    push_point(c1.x, c1.y);
+    push_point(c2.x, c2.y);
+    push_point(end.x, end.y);
+  }
+  void append_close() { push_header(CAIRO_PATH_CLOSE_PATH, 1); }
+  void push_header(cairo_path_data_type_t type, int length) {
+    cairo_path_data_t header;
+    header.header.type = type;
+    header.header.length = length;
+    data_.push_back(header);
+  }
+  void push_point(double x, double y) {
+    cairo_path_data_t point;
+    point.point.x = x;
+    point.point.y = y;
+    data_.push_back(point);
+  }
 
   std::vector<cairo_path_data_t> data_;
-  Last last_ = Last::Nothing;
-  bool move_required_ = true;
-  float move_x_ = 0, move_y_ = 0;        // start of the current contour
-  float current_x_ = 0, current_y_ = 0;  // end of the last verb
-  std::size_t points_ = 0;               // points as given, quadratic control points counted once
 };
 
 std::optional<RasterPath> raster_path_from_elements(const Path& elements);
+
+// A cairo matrix as an affine transform: [xx yx xy yy x0 y0] is [a b c d e f].
+inline Affine affine_of(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
 
 // A solid colour: each byte of the straight-alpha colour divided by 255.
 struct Paint {
@@ -84,8 +108,9 @@ struct RasterStroke {
 // array gives a solid stroke.
 RasterStroke raster_stroke_from_spec(const StrokeSpec& spec);
 
-// How far the painted stroke can reach from the path, in stroke widths: half a width, or the
-// miter tip (miter limit × half a width) with miter joins, or the corner of a square cap.
-double stroke_reach_factor(const RasterStroke& stroke);
+// How far the painted stroke can reach from the path, in user units (core/stroke_reach.h).
+inline double stroke_reach(const RasterStroke& stroke) {
+  return tarnwick::stroke_reach(stroke.width, stroke.join, stroke.cap, stroke.miter_limit);
+}
 
 }  // namespace tarnwick::raster

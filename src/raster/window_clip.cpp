@@ -7,192 +7,24 @@ namespace tarnwick::raster {
 
 namespace {
 
-// Halvings of a curve that crosses the window edge; enough for curves up to ~10^13 pixels.
-constexpr int kMaxCurveSplits = 48;
-
-struct Vertex {
-  double ux = 0, uy = 0;  // user space
-  double dx = 0, dy = 0;  // device space
-};
-
-struct Edge {
-  bool cubic = false;
-  Vertex c1, c2;  // control points of a cubic
-  Vertex end;
-};
-
-struct Contour {
-  Vertex start;
-  std::vector<Edge> edges;
-  bool closed = false;
-};
-
-Vertex vertex_at(double ux, double uy, const cairo_matrix_t& m) {
-  double dx = ux, dy = uy;
-  cairo_matrix_transform_point(&m, &dx, &dy);
-  return {ux, uy, dx, dy};
-}
-
-Vertex lerp(const Vertex& a, const Vertex& b, double t) {
-  return {a.ux + t * (b.ux - a.ux), a.uy + t * (b.uy - a.uy), a.dx + t * (b.dx - a.dx),
-          a.dy + t * (b.dy - a.dy)};
-}
-
-enum Outside : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
-
-unsigned outcode(const Vertex& v, const DeviceWindow& w) {
-  return (v.dx < w.left ? kLeft : 0u) | (v.dx > w.right ? kRight : 0u) |
-         (v.dy < w.top ? kTop : 0u) | (v.dy > w.bottom ? kBottom : 0u);
-}
-
-// Appends a cubic from `from`: kept whole when inside the window, replaced by its chord when it
-// lies beyond one edge of it, split in two where it crosses an edge.
-void add_cubic(std::vector<Edge>& out, const Vertex& from, const Vertex& c1, const Vertex& c2,
-               const Vertex& to, const DeviceWindow& w, const cairo_matrix_t& m, int splits_left) {
-  const unsigned o0 = outcode(from, w), o1 = outcode(c1, w), o2 = outcode(c2, w),
-                 o3 = outcode(to, w);
-  if ((o0 | o1 | o2 | o3) == 0) {
-    out.push_back({true, c1, c2, to});
-    return;
-  }
-  if ((o0 & o1 & o2 & o3) != 0 || splits_left == 0) {
-    out.push_back({false, {}, {}, to});
-    return;
-  }
-  const auto mid = [&](const Vertex& a, const Vertex& b) {
-    return vertex_at(0.5 * (a.ux + b.ux), 0.5 * (a.uy + b.uy), m);
-  };
-  const Vertex p01 = mid(from, c1), p12 = mid(c1, c2), p23 = mid(c2, to);
-  const Vertex p012 = mid(p01, p12), p123 = mid(p12, p23);
-  const Vertex half = mid(p012, p123);
-  add_cubic(out, from, p01, p012, half, w, m, splits_left - 1);
-  add_cubic(out, half, p123, p23, to, w, m, splits_left - 1);
-}
-
-std::vector<Contour> read_contours(const RasterPath& path, const cairo_matrix_t& m,
-                                   const DeviceWindow& w) {
-  std::vector<Contour> contours;
+// The path as scene elements in 64 bits, for the cutting to read. cairo's data is already
+// cleaned up: every contour starts with a move, and quadratics are cubics.
+Path elements_of(const RasterPath& path) {
+  Path elements;
   const auto& data = path.data;
-  Vertex current;
+  elements.reserve(data.size() / 2);
   for (std::size_t i = 0; i < data.size(); i += data[i].header.length) {
-    const cairo_path_data_t* p = &data[i + 1];
+    const auto point = [&](int k) { return Point{data[i + k].point.x, data[i + k].point.y}; };
     switch (data[i].header.type) {
-      case CAIRO_PATH_MOVE_TO:
-        current = vertex_at(p[0].point.x, p[0].point.y, m);
-        contours.push_back({current, {}, false});
+      case CAIRO_PATH_MOVE_TO: elements.push_back(PathElement::move_to(point(1))); break;
+      case CAIRO_PATH_LINE_TO: elements.push_back(PathElement::line_to(point(1))); break;
+      case CAIRO_PATH_CURVE_TO:
+        elements.push_back(PathElement::curve_to(point(1), point(2), point(3)));
         break;
-      case CAIRO_PATH_LINE_TO:
-        current = vertex_at(p[0].point.x, p[0].point.y, m);
-        contours.back().edges.push_back({false, {}, {}, current});
-        break;
-      case CAIRO_PATH_CURVE_TO: {
-        const Vertex c1 = vertex_at(p[0].point.x, p[0].point.y, m);
-        const Vertex c2 = vertex_at(p[1].point.x, p[1].point.y, m);
-        const Vertex to = vertex_at(p[2].point.x, p[2].point.y, m);
-        add_cubic(contours.back().edges, current, c1, c2, to, w, m, kMaxCurveSplits);
-        current = to;
-        break;
-      }
-      case CAIRO_PATH_CLOSE_PATH:
-        contours.back().closed = true;
-        current = contours.back().start;
-        break;
+      case CAIRO_PATH_CLOSE_PATH: elements.push_back(PathElement::close()); break;
     }
   }
-  return contours;
-}
-
-bool all_inside(const Contour& c, const DeviceWindow& w) {
-  if (outcode(c.start, w) != 0) return false;
-  return std::all_of(c.edges.begin(), c.edges.end(),
-                     [&](const Edge& e) { return outcode(e.end, w) == 0; });
-}
-
-void append_edge(RasterPathBuilder& builder, const Edge& e) {
-  const auto f = [](double v) { return static_cast<float>(v); };
-  if (e.cubic) {
-    builder.cubic_to(f(e.c1.ux), f(e.c1.uy), f(e.c2.ux), f(e.c2.uy), f(e.end.ux), f(e.end.uy));
-  } else {
-    builder.line_to(f(e.end.ux), f(e.end.uy));
-  }
-}
-
-void append_contour(RasterPathBuilder& builder, const Contour& c) {
-  builder.move_to(static_cast<float>(c.start.ux), static_cast<float>(c.start.uy));
-  for (const Edge& e : c.edges) append_edge(builder, e);
-  if (c.closed) builder.close();
-}
-
-// One pass of polygon clipping against one edge of the window. The polygon is the cyclic list
-// of edges (edge i runs from the end of edge i - 1). Cubics lie inside the window, so only lines
-// are ever cut.
-struct WindowEdge {
-  unsigned side;
-  double at;
-};
-
-Vertex crossing(const Vertex& a, const Vertex& b, const WindowEdge& edge) {
-  const bool vertical = edge.side == kLeft || edge.side == kRight;
-  const double t = vertical ? (edge.at - a.dx) / (b.dx - a.dx) : (edge.at - a.dy) / (b.dy - a.dy);
-  Vertex v = lerp(a, b, t);
-  (vertical ? v.dx : v.dy) = edge.at;
-  return v;
-}
-
-bool inside_edge(const Vertex& v, const WindowEdge& edge) {
-  switch (edge.side) {
-    case kLeft: return v.dx >= edge.at;
-    case kRight: return v.dx <= edge.at;
-    case kTop: return v.dy >= edge.at;
-    default: return v.dy <= edge.at;
-  }
-}
-
-std::vector<Edge> clip_polygon(const std::vector<Edge>& edges, const WindowEdge& window_edge) {
-  std::vector<Edge> out;
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    const Vertex& from = edges[(i + edges.size() - 1) % edges.size()].end;
-    const Edge& edge = edges[i];
-    const bool from_in = inside_edge(from, window_edge), to_in = inside_edge(edge.end, window_edge);
-    if (to_in) {
-      if (!from_in) out.push_back({false, {}, {}, crossing(from, edge.end, window_edge)});
-      out.push_back(edge);
-    } else if (from_in) {
-      out.push_back({false, {}, {}, crossing(from, edge.end, window_edge)});
-    }
-  }
-  return out;
-}
-
-double length(const Vertex& a, const Vertex& b) { return std::hypot(b.ux - a.ux, b.uy - a.uy); }
-
-// A cubic's length, estimated from its chord and control polygon.
-double cubic_length(const Vertex& from, const Edge& e) {
-  const double chord = length(from, e.end);
-  const double hull = length(from, e.c1) + length(e.c1, e.c2) + length(e.c2, e.end);
-  return 0.5 * (chord + hull);
-}
-
-// The part [t0, t1] of the segment inside the window (Liang-Barsky), if any.
-bool clip_segment(const Vertex& a, const Vertex& b, const DeviceWindow& w, double& t0, double& t1) {
-  const double dx = b.dx - a.dx, dy = b.dy - a.dy;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.dx - w.left, w.right - a.dx, a.dy - w.top, w.bottom - a.dy};
-  t0 = 0;
-  t1 = 1;
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0) {
-      if (q[k] < 0) return false;
-      continue;
-    }
-    const double r = q[k] / p[k];
-    if (p[k] < 0) {
-      t0 = std::max(t0, r);
-    } else {
-      t1 = std::min(t1, r);
-    }
-  }
-  return t0 < t1;
+  return elements;
 }
 
 void append_point(std::vector<cairo_path_data_t>& out, double x, double y) {
@@ -504,79 +336,17 @@ std::optional<RasterPath> fill_segments_reaching(const RasterPath& path, const c
 
 std::optional<RasterPath> clip_fill_to_window(const RasterPath& path, const cairo_matrix_t& m,
                                               const DeviceWindow& w) {
-  RasterPathBuilder builder;
-  const WindowEdge window_edges[4] = {
-      {kLeft, w.left}, {kRight, w.right}, {kTop, w.top}, {kBottom, w.bottom}};
-  for (Contour& contour : read_contours(path, m, w)) {
-    if (contour.edges.empty()) continue;
-    if (all_inside(contour, w)) {
-      append_contour(builder, contour);
-      continue;
-    }
-    // A fill closes every contour.
-    std::vector<Edge> polygon = std::move(contour.edges);
-    polygon.push_back({false, {}, {}, contour.start});
-    for (const WindowEdge& edge : window_edges) {
-      polygon = clip_polygon(polygon, edge);
-      if (polygon.empty()) break;
-    }
-    if (polygon.empty()) continue;
-    append_contour(builder, {polygon.back().end, std::move(polygon), true});
-  }
-  return builder.finish();
+  return raster_path_from_elements(cut_fill_to_box(elements_of(path), affine_of(m), w));
 }
 
 std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cairo_matrix_t& m,
                                                const DeviceWindow& w) {
   std::vector<StrokePiece> pieces;
-  RasterPathBuilder whole;  // contours entirely inside keep their closes and joins
-  RasterPathBuilder piece;
-  bool piece_open = false;
-  double piece_offset = 0;
-  const auto finish_piece = [&] {
-    if (!piece_open) return;
-    if (auto finished = piece.finish()) pieces.push_back({std::move(*finished), piece_offset});
-    piece = RasterPathBuilder{};
-    piece_open = false;
-  };
-  const auto start_piece = [&](const Vertex& at, double offset) {
-    finish_piece();
-    piece.move_to(static_cast<float>(at.ux), static_cast<float>(at.uy));
-    piece_open = true;
-    piece_offset = offset;
-  };
-  for (Contour& contour : read_contours(path, m, w)) {
-    if (all_inside(contour, w)) {
-      append_contour(whole, contour);
-      continue;
+  for (const StrokeRun& run : cut_stroke_to_box(elements_of(path), affine_of(m), w)) {
+    if (auto piece = raster_path_from_elements(run.path)) {
+      pieces.push_back({std::move(*piece), run.dash_offset});
     }
-    if (contour.closed) contour.edges.push_back({false, {}, {}, contour.start});
-    double travelled = 0;
-    Vertex from = contour.start;
-    for (const Edge& edge : contour.edges) {
-      if (edge.cubic) {
-        if (!piece_open) start_piece(from, travelled);
-        append_edge(piece, edge);
-        travelled += cubic_length(from, edge);
-      } else {
-        double t0 = 0, t1 = 0;
-        const double segment = length(from, edge.end);
-        if (!clip_segment(from, edge.end, w, t0, t1)) {
-          finish_piece();
-        } else {
-          if (t0 > 0 || !piece_open)
-            start_piece(lerp(from, edge.end, t0), travelled + t0 * segment);
-          const Vertex exit = lerp(from, edge.end, t1);
-          piece.line_to(static_cast<float>(exit.ux), static_cast<float>(exit.uy));
-          if (t1 < 1) finish_piece();
-        }
-        travelled += segment;
-      }
-      from = edge.end;
-    }
-    finish_piece();
   }
-  if (auto inside = whole.finish()) pieces.push_back({std::move(*inside), 0});
   return pieces;
 }
 

@@ -2,24 +2,25 @@
 // Cuts paths down to a device window before they reach cairo, and leaves out what cannot reach
 // a canvas.
 //
-// Cutting to the window: cairo turns device coordinates
-// into 24.8 fixed point, which wraps beyond about ±8.4 million pixels: a line plot zoomed far
-// in, with points millions of pixels off the raster, would otherwise be drawn in the wrong
-// place. Paths are cut in user space (the stroke keeps its pen and dashes), curves are
-// subdivided only where they cross the window, and what stays inside is kept exactly.
+// Cutting to the window: cairo turns device coordinates into 24.8 fixed point, which wraps
+// beyond about ±8.4 million pixels: a line plot zoomed far in, with points millions of pixels
+// off the raster, would otherwise be drawn in the wrong place. The cutting is the one the PDF
+// back end cuts far geometry with (core/path_cut.h), with the device window as the box: paths are
+// cut in user space (the stroke keeps its pen and dashes), curves are subdivided only where they
+// cross the window, and contours that stay inside are kept exactly.
 
 #include <cairo.h>
 
 #include <optional>
 #include <vector>
 
+#include "core/path_cut.h"
 #include "raster/raster_path.h"
 
 namespace tarnwick::raster {
 
-struct DeviceWindow {
-  double left, top, right, bottom;
-};
+// A box in device pixels of the whole raster.
+using DeviceWindow = CutBox;
 
 // The region a fill covers inside the window: every contour closed and cut to the window, which
 // leaves the winding of every point inside it unchanged. None when nothing is left.

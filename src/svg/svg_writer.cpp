@@ -274,7 +274,7 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
 void open_group(SvgWriter& writer, const GroupNode& group) {
   std::string attributes;
   const Affine& m = group.transform;
-  if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0)) {
+  if (!m.is_identity()) {
     open_attribute(attributes, "transform");
     attributes += "matrix(";
     for (const double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {

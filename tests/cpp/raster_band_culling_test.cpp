@@ -453,7 +453,7 @@ TEST(RasterBandCulling, PathBoxesHoldFillsAndStrokes) {
       double margin = 2;
       if (node.stroke) {
         const RasterStroke stroke = raster_stroke_from_spec(*node.stroke);
-        margin += stroke_reach_factor(stroke) * stroke.width * largest_stretch(*m);
+        margin += stroke_reach(stroke) * affine_of(*m).largest_stretch();
       }
       const BoundsF reach = path_reach(node, *m);
       EXPECT_TRUE(holds(reach, box, margin));

@@ -458,5 +458,35 @@ TEST(RasterFarGeometry, IsDrawnInPlace) {
             1);
 }
 
+// The corners next to a far vertex stay where the scene puts them: a stroke coming in from
+// 10^16 points away turns where one coming in from just off the raster does. (Taken along the
+// segment from its far end, a corner at 51.3 would land a rounding of 10^16 away: a point off.)
+TEST(RasterFarGeometry, CornersNextToAFarVertexStayInPlace) {
+  const struct {
+    const char* what;
+    std::vector<Point> far, near;
+    bool closed;
+  } cases[] = {
+      {"coming in from the right", {{1.2345678901234567e16, 51.3}, {51.3, 51.3}, {51.3, 90}},
+       {{2000, 51.3}, {51.3, 51.3}, {51.3, 90}}, false},
+      {"coming in from below, then leaving to the left",
+       {{48.7, 7.3e15}, {48.7, 40.1}, {20.9, 40.1}, {-3.3e14, 40.1}},
+       {{48.7, 3000}, {48.7, 40.1}, {20.9, 40.1}, {-1500, 40.1}}, false},
+      {"a closed triangle with its first vertex far off",
+       {{-9.87654321e15, 30.7}, {70.3, 30.7}, {70.3, 80.9}},
+       {{-2500, 30.7}, {70.3, 30.7}, {70.3, 80.9}, {-2500, 80.9}}, true},
+  };
+  const auto render = [](const std::vector<Point>& points, bool closed) {
+    Path path{PathElement::move_to(points[0])};
+    for (std::size_t i = 1; i < points.size(); ++i) path.push_back(PathElement::line_to(points[i]));
+    if (closed) path.push_back(PathElement::close());
+    return render_one_band(
+        {stroked(path, stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter))}, 100, 100);
+  };
+  for (const auto& c : cases) {
+    EXPECT_LE(max_difference(render(c.far, c.closed), render(c.near, c.closed)), 1) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::raster
