@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "common/allocation_failure.h"
 #include "common/avx2_clones.h"
@@ -213,9 +214,11 @@ std::size_t segment_count(std::size_t filtered_bytes) {
 std::size_t segment_slot_bytes() {
   static const std::size_t bytes = [] {
     z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      raise_fault("deflate of an in-memory buffer cannot fail");
-    }
+    const int init = deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    // Asked once per process, as the first export sizes its buffers; a size cannot carry an
+    // error value, and an export with no memory for one compressor cannot go on anyway.
+    if (init == Z_MEM_ERROR) throw std::bad_alloc();
+    if (init != Z_OK) raise_fault("deflate of an in-memory buffer cannot fail");
     const std::size_t bound = deflateBound(&stream, static_cast<uLong>(kSegmentBytes));
     deflateEnd(&stream);
     // A sync flush adds an empty stored block after the data.

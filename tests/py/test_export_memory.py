@@ -21,19 +21,22 @@ import pytest
 
 import _tarnwick_core as core
 
-CHILD = r"""
+# What every child starts with: two processors, the module, and its own memory figures.
+PRELUDE = r"""
 import os, sys
 os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
 import _tarnwick_core as core
 
-def peak_resident():
-    # The process's own high-water mark: getrusage would also count the parent's, which a
-    # process started by fork and exec inherits.
+def own_bytes(field):
+    # The process's own figure ("VmHWM", the high-water mark; "VmSize", the address space):
+    # getrusage would also count the parent's, which a process started by fork and exec inherits.
     with open("/proc/self/status") as status:
         for line in status:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) * 1024
+"""
 
+CHILD = PRELUDE + r"""
 kind, width, height, dpi, frames = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5])
 
 def scene(phase):
@@ -51,17 +54,22 @@ if kind == "png":
     out = scenes[0].to_png(dpi)
 else:
     out = core.scenes_to_apng(scenes, dpi, 1, 10)
-print(len(out), peak_resident())
+print(len(out), own_bytes("VmHWM"))
 """
+
+
+def run_child(script, *args):
+    """The lines a child process running `script` with `args` prints."""
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(core.__file__))
+    done = subprocess.run([sys.executable, "-c", script, *(str(a) for a in args)],
+                          capture_output=True, text=True, env=env, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.splitlines()
 
 
 def child_peak(kind, width, height, dpi, frames):
     """(output bytes, peak resident bytes) of a child process rendering the scenes."""
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(core.__file__))
-    done = subprocess.run([sys.executable, "-c", CHILD, kind, str(width), str(height), str(dpi), str(frames)],
-                          capture_output=True, text=True, env=env, timeout=120)
-    assert done.returncode == 0, done.stderr
-    output, peak = (int(v) for v in done.stdout.split())
+    output, peak = (int(v) for v in run_child(CHILD, kind, width, height, dpi, frames)[0].split())
     return output, peak
 
 
@@ -81,16 +89,8 @@ def test_peak_memory_is_the_rasters_and_the_output(kind, width, height, dpi, fra
                            f"(allowance {allowance / 1e6:.1f} MB)")
 
 
-REFUSED_CHILD = r"""
-import os, resource, sys
-os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
-import _tarnwick_core as core
-
-def address_space():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmSize:"):
-                return int(line.split()[1]) * 1024
+REFUSED_CHILD = PRELUDE + r"""
+import resource
 
 def scene(width, height):
     s = core.Scene(width, height)
@@ -111,7 +111,9 @@ large = scene(side, side)
 if sys.argv[1] == "svg":
     # Embedded at its own size: one pixel per point at 72 dpi.
     large.add_image(bytes(side * side * 4), side, side, 0, 0, side, side)
-cap = address_space() + (48 << 20)
+# A little above the address space in use: room for an export's small buffers, far from enough
+# for the large one.
+cap = own_bytes("VmSize") + (48 << 20)
 resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
 try:
     export([large])
@@ -134,11 +136,7 @@ print(export([small]) == before)
     ("svg", 3900, "PNG file", 3900 * 3900 * 4, 3900 * 3900 * 4 * 1.01),
 ])
 def test_a_buffer_the_system_refuses_is_a_memory_error(kind, side, refused, least, most):
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(core.__file__))
-    done = subprocess.run([sys.executable, "-c", REFUSED_CHILD, kind, str(side)],
-                          capture_output=True, text=True, env=env, timeout=120)
-    assert done.returncode == 0, done.stderr
-    message, unharmed = done.stdout.splitlines()
+    message, unharmed = run_child(REFUSED_CHILD, kind, side)
     match = re.fullmatch(rf"cannot allocate (\d+) bytes for {refused}", message)
     assert match, message
     assert least <= int(match[1]) <= most, message
