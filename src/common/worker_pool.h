@@ -194,6 +194,14 @@ class FirstError {
     std::lock_guard lock(mutex_);
     return std::move(error_);
   }
+  // Once the step is over: Ok when no element failed, else the kept error.
+  Status outcome() {
+    if (!failed()) return Ok{};
+    if (auto error = take()) return std::move(*error);
+    // Every failing element lost the race for the lock while another element held it; the
+    // holder stored its error, so this cannot be reached. Kept for completeness.
+    return Error::runtime("parallel step failed");
+  }
 
  private:
   std::atomic<bool> failed_{false};
@@ -216,12 +224,7 @@ Result<std::vector<T>> try_map(std::size_t count, Produce&& produce) {
       first_error.offer(std::move(result).error());
     }
   });
-  if (first_error.failed()) {
-    if (auto error = first_error.take()) return std::move(*error);
-    // Every failing element lost the race for the lock while another element held it; the
-    // holder stored its error, so this cannot be reached. Kept for completeness.
-    return Error::runtime("parallel step failed");
-  }
+  if (Status outcome = first_error.outcome(); !outcome) return std::move(outcome).error();
   std::vector<T> values;
   values.reserve(count);
   for (auto& slot : slots) values.push_back(std::move(*slot));

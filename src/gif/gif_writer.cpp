@@ -1,9 +1,9 @@
 #include "gif/gif_writer.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 
+#include "common/allocation_failure.h"
 #include "common/fault.h"
 #include "gif/lzw.h"
 
@@ -88,21 +88,19 @@ void write_looping_extension(std::vector<std::uint8_t>& out) {
 
 Result<CodedImage> code_gif_image(const GifFrame& frame) {
   check_frame(frame);
-  try {
-    const std::uint8_t largest = frame.indices.empty()
-                                     ? 0
-                                     : *std::max_element(frame.indices.begin(), frame.indices.end());
-    if (largest >= frame.palette.size()) {
-      raise_fault("GIF index " + std::to_string(largest) + " is past a palette of " +
-                  std::to_string(frame.palette.size()) + " entries");
-    }
-    CodedImage image;
-    image.min_code_size = min_code_size_for(largest);
-    image.codes = lzw_encode(frame.indices, image.min_code_size);
-    return image;
-  } catch (const std::bad_alloc&) {
-    return Error::value("Out of Memory");
+  const std::uint8_t largest = frame.indices.empty()
+                                   ? 0
+                                   : *std::max_element(frame.indices.begin(), frame.indices.end());
+  if (largest >= frame.palette.size()) {
+    raise_fault("GIF index " + std::to_string(largest) + " is past a palette of " +
+                std::to_string(frame.palette.size()) + " entries");
   }
+  CodedImage image;
+  image.min_code_size = min_code_size_for(largest);
+  const std::size_t room = lzw_code_bound(frame.indices.size());
+  if (!try_reserve(image.codes, room)) return allocation_failure("GIF frame", room);
+  lzw_encode(frame.indices, image.min_code_size, image.codes);
+  return image;
 }
 
 void write_gif_frame(std::vector<std::uint8_t>& out, const GifFrame& frame,

@@ -42,7 +42,7 @@ struct CodedImage {
   std::vector<std::uint8_t> codes;  // the packed code stream, not yet cut into sub-blocks
 };
 
-// Fails with "Out of Memory" when the working buffers cannot be allocated.
+// Fails only with the MemoryError of room for the codes that the system refuses.
 Result<CodedImage> code_gif_image(const GifFrame& frame);
 
 // The graphic control extension, the image descriptor, the local colour table and the image

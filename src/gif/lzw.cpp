@@ -70,14 +70,21 @@ int min_code_size_for(std::uint8_t largest_index) {
   return bits;
 }
 
-std::vector<std::uint8_t> lzw_encode(std::span<const std::uint8_t> indices, int min_code_size) {
+std::size_t lzw_code_bound(std::size_t count) {
+  // At most one code per index, a clear code each time the table fills (at least 3,838 new
+  // entries apart: 4,096 codes less the 258 fixed ones of 8-bit indices), the first clear code,
+  // the end code; every code at most 12 bits.
+  const std::size_t codes = count + count / 3838 + 4;
+  return (codes * kMaxCodeBits + 7) / 8;
+}
+
+void lzw_encode(std::span<const std::uint8_t> indices, int min_code_size,
+                std::vector<std::uint8_t>& out) {
   if (min_code_size < 2 || min_code_size > 8) {
     raise_fault("GIF minimum code size " + std::to_string(min_code_size) + " is outside 2 to 8");
   }
   const std::uint32_t clear_code = 1u << min_code_size;
   const std::uint32_t end_code = clear_code + 1;
-  std::vector<std::uint8_t> out;
-  out.reserve(indices.size() / 2 + 16);
   BitWriter writer(out);
   StringTable table;
   int width = min_code_size + 1;
@@ -118,7 +125,6 @@ std::vector<std::uint8_t> lzw_encode(std::span<const std::uint8_t> indices, int 
   }
   writer.put(end_code, width);
   writer.flush();
-  return out;
 }
 
 void append_sub_blocks(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data) {

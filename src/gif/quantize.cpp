@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
+#include "common/allocation_failure.h"
 #include "common/fault.h"
 #include "common/worker_pool.h"
 #include "gif/neuquant.h"
@@ -94,11 +96,16 @@ RgbColour rgb_of(PackedColour colour) {
           static_cast<std::uint8_t>(colour >> 8)};
 }
 
+constexpr std::string_view kWhat = "GIF frame";
+
 // Fills one index per pixel, in parallel; every job makes its own `index_of` with
 // make_index_of() and calls it once per run of equal colours.
 template <class MakeIndexOf>
-std::vector<std::uint8_t> assign_indices(const PixelColours& pixels, MakeIndexOf&& make_index_of) {
-  std::vector<std::uint8_t> indices(pixels.size());
+Result<std::vector<std::uint8_t>> assign_indices(const PixelColours& pixels,
+                                                 MakeIndexOf&& make_index_of) {
+  std::vector<std::uint8_t> indices;
+  if (!try_reserve(indices, pixels.size())) return allocation_failure(kWhat, pixels.size());
+  indices.resize(pixels.size());
   pool::for_each_chunk(std::span<std::uint8_t>(indices), kIndexChunk,
                        [&](std::size_t chunk, std::span<std::uint8_t> out) {
                          auto index_of = make_index_of();
@@ -117,7 +124,7 @@ std::vector<std::uint8_t> assign_indices(const PixelColours& pixels, MakeIndexOf
   return indices;
 }
 
-QuantizedFrame exact_palette(const PixelColours& pixels, ColourTable& table) {
+Result<QuantizedFrame> exact_palette(const PixelColours& pixels, ColourTable& table) {
   std::vector<PackedColour>& colours = table.colours();
   std::sort(colours.begin(), colours.end());
   QuantizedFrame frame;
@@ -126,9 +133,11 @@ QuantizedFrame exact_palette(const PixelColours& pixels, ColourTable& table) {
     table.set_value(colours[i], static_cast<std::uint8_t>(i));
     frame.palette.push_back(rgb_of(colours[i]));
   }
-  frame.indices = assign_indices(pixels, [&] {
+  auto indices = assign_indices(pixels, [&] {
     return [&](PackedColour c) { return table.value(c); };
   });
+  if (!indices) return std::move(indices).error();
+  frame.indices = std::move(*indices);
   if (pixels.transparent()) frame.transparent = table.value(*pixels.transparent());
   return frame;
 }
@@ -163,8 +172,8 @@ class NearestColourCache {
   std::array<std::uint8_t, std::size_t{1} << kSlotBits> values_{};
 };
 
-QuantizedFrame neuquant_palette(std::span<const std::uint8_t> rgba, const PixelColours& pixels,
-                                int sampling_factor) {
+Result<QuantizedFrame> neuquant_palette(std::span<const std::uint8_t> rgba,
+                                        const PixelColours& pixels, int sampling_factor) {
   // The network learns the colours the pixels count as; copy only when some differ.
   std::vector<std::uint8_t> normalised;
   bool differs = false;
@@ -174,6 +183,7 @@ QuantizedFrame neuquant_palette(std::span<const std::uint8_t> rgba, const PixelC
                                                                rgba[i * 4 + 2], 0));
   }
   if (differs) {
+    if (!try_reserve(normalised, rgba.size())) return allocation_failure(kWhat, rgba.size());
     normalised.resize(rgba.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) {
       const PackedColour c = pixels[i];
@@ -190,18 +200,20 @@ QuantizedFrame neuquant_palette(std::span<const std::uint8_t> rgba, const PixelC
   for (const auto& colour : network->colours) {
     frame.palette.push_back({colour[0], colour[1], colour[2]});
   }
-  frame.indices = assign_indices(pixels, [&] {
+  auto indices = assign_indices(pixels, [&] {
     return [cache = std::make_unique<NearestColourCache>(*network)](PackedColour c) {
       return (*cache)(c);
     };
   });
+  if (!indices) return std::move(indices).error();
+  frame.indices = std::move(*indices);
   if (pixels.transparent()) frame.transparent = nearest_packed(*network, *pixels.transparent());
   return frame;
 }
 
 }  // namespace
 
-QuantizedFrame quantize_rgba(std::span<const std::uint8_t> rgba, int sampling_factor) {
+Result<QuantizedFrame> quantize_rgba(std::span<const std::uint8_t> rgba, int sampling_factor) {
   if (rgba.size() < 4 || rgba.size() % 4 != 0) {
     raise_fault("a frame to quantise needs whole RGBA pixels, got " + std::to_string(rgba.size()) +
                 " bytes");

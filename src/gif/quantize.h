@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "common/error.h"
+
 namespace tarnwick::gif {
 
 inline constexpr int kSamplingFactor = 10;
@@ -25,7 +27,8 @@ struct QuantizedFrame {
   std::optional<std::uint8_t> transparent;
 };
 
-// `rgba` holds 4 bytes per pixel and at least one pixel.
-QuantizedFrame quantize_rgba(std::span<const std::uint8_t> rgba, int sampling_factor);
+// `rgba` holds 4 bytes per pixel and at least one pixel. Fails only with the MemoryError of a
+// frame-sized buffer the system refuses.
+Result<QuantizedFrame> quantize_rgba(std::span<const std::uint8_t> rgba, int sampling_factor);
 
 }  // namespace tarnwick::gif

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/allocation_failure.h"
 #include "common/fault.h"
 #include "common/huge_pages.h"
-#include "common/worker_pool.h"
 
 namespace tarnwick::png {
 
@@ -64,41 +64,35 @@ void write_fctl(std::vector<std::uint8_t>& out, std::uint32_t sequence, std::uin
   write_png_chunk(out, "fcTL", data);
 }
 
-std::vector<std::vector<std::uint8_t>> compress_frames(
-    std::span<const std::span<const std::uint8_t>> frames, std::uint32_t width,
-    std::uint32_t height) {
-  const std::size_t bytes_per_row = std::size_t{width} * 4;
-  std::vector<std::vector<std::uint8_t>> streams(frames.size());
-  pool::for_each_index(frames.size(), [&](std::size_t k) {
-    if (frames[k].size() != bytes_per_row * height) {
-      raise_fault("APNG frame " + std::to_string(k) + " has " + std::to_string(frames[k].size()) +
-                  " bytes");
-    }
-    streams[k] = encode_zlib_parallel(frames[k], bytes_per_row, height);
-  });
-  return streams;
-}
-
 std::uint64_t apng_frame_bytes(std::uint64_t stream_bytes, std::uint64_t max_chunk_bytes) {
   // 64 bytes of framing for the fcTL and the first data chunk, 16 for every further one.
   return stream_bytes + 64 + 16 * chunks_for(stream_bytes, max_chunk_bytes - kSequenceBytes);
 }
 
 ApngWriter::ApngWriter(std::size_t frames, std::uint32_t width, std::uint32_t height,
-                       std::uint32_t pixels_per_metre, ApngTiming timing, std::uint64_t room,
-                       std::uint64_t max_chunk_bytes)
+                       ApngTiming timing, std::uint64_t max_chunk_bytes)
     : waiting_(frames), width_(width), height_(height), timing_(timing),
-      max_chunk_bytes_(max_chunk_bytes) {
+      max_chunk_bytes_(max_chunk_bytes) {}
+
+Result<std::unique_ptr<ApngWriter>> ApngWriter::create(std::size_t frames, std::uint32_t width,
+                                                       std::uint32_t height,
+                                                       std::uint32_t pixels_per_metre,
+                                                       ApngTiming timing, std::uint64_t room,
+                                                       std::uint64_t max_chunk_bytes) {
   if (frames == 0) raise_fault("an APNG needs at least one frame");
   if (max_chunk_bytes <= kSequenceBytes || max_chunk_bytes > kMaxChunkBytes) {
     raise_fault("APNG chunks of " + std::to_string(max_chunk_bytes) + " bytes");
   }
-  out_.reserve(room);
-  advise_huge_pages(out_.data(), room);
-  write_signature(out_);
-  write_ihdr(out_, width, height);
-  write_phys(out_, pixels_per_metre);
-  write_actl(out_, static_cast<std::uint32_t>(frames), timing.infinite);
+  std::unique_ptr<ApngWriter> writer(
+      new ApngWriter(frames, width, height, timing, max_chunk_bytes));
+  std::vector<std::uint8_t>& out = writer->out_;
+  if (!try_reserve(out, room)) return allocation_failure("APNG file", room);
+  advise_huge_pages(out.data(), room);
+  write_signature(out);
+  write_ihdr(out, width, height);
+  write_phys(out, pixels_per_metre);
+  write_actl(out, static_cast<std::uint32_t>(frames), timing.infinite);
+  return writer;
 }
 
 void ApngWriter::add_frame(std::size_t index, std::vector<std::uint8_t> stream,
@@ -137,20 +131,6 @@ std::vector<std::uint8_t> ApngWriter::finish() {
   if (next_frame_ != waiting_.size()) raise_fault("an APNG finished before all its frames");
   write_png_chunk(out_, "IEND", {});
   return std::move(out_);
-}
-
-std::vector<std::uint8_t> assemble_apng(std::span<const std::vector<std::uint8_t>> streams,
-                                        std::uint32_t width, std::uint32_t height,
-                                        std::uint32_t pixels_per_metre, ApngTiming timing,
-                                        std::uint64_t max_chunk_bytes) {
-  if (max_chunk_bytes <= kSequenceBytes || max_chunk_bytes > kMaxChunkBytes) {
-    raise_fault("APNG chunks of " + std::to_string(max_chunk_bytes) + " bytes");
-  }
-  std::uint64_t room = kApngFixedBytes;
-  for (const auto& stream : streams) room += apng_frame_bytes(stream.size(), max_chunk_bytes);
-  ApngWriter writer(streams.size(), width, height, pixels_per_metre, timing, room, max_chunk_bytes);
-  for (std::size_t k = 0; k < streams.size(); ++k) writer.add_frame(k, streams[k], crc32_of(streams[k]));
-  return writer.finish();
 }
 
 }  // namespace tarnwick::png

@@ -1,18 +1,19 @@
 #pragma once
-// Animated PNG: every frame of 8-bit RGBA rows compressed with the parallel zlib stream builder
-// (frames in parallel, each frame's rows and segments in parallel too) and assembled into the
-// APNG chunk sequence: signature, IHDR, pHYs, acTL, then fcTL and IDAT for the first frame and
-// fcTL and fdAT for every further one, then IEND.
+// Animated PNG: the frames' zlib streams (each built by the parallel zlib stream builder)
+// assembled into the APNG chunk sequence: signature, IHDR, pHYs, acTL, then fcTL and IDAT for the
+// first frame and fcTL and fdAT for every further one, then IEND.
 //
 // fcTL and fdAT chunks share one sequence numbering starting at 0. A zlib stream longer than one
 // chunk can hold is split over consecutive IDAT or fdAT chunks, each fdAT taking the next
 // sequence number, so the numbering stays consecutive.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
 
+#include "common/error.h"
 #include "png/png_encode.h"
 
 namespace tarnwick::png {
@@ -27,22 +28,20 @@ struct ApngTiming {
 void write_fctl(std::vector<std::uint8_t>& out, std::uint32_t sequence, std::uint32_t width,
                 std::uint32_t height, std::uint16_t delay_num, std::uint16_t delay_den);
 
-// The zlib stream of every frame (each width × height × 4 bytes), in frame order.
-std::vector<std::vector<std::uint8_t>> compress_frames(
-    std::span<const std::span<const std::uint8_t>> frames, std::uint32_t width,
-    std::uint32_t height);
-
 // An animated PNG written frame by frame: the fixed chunks at once, then each frame's chunks as
 // soon as its stream and those of all frames before it are there. Frames may arrive in any order
 // and from any thread; one that arrives early waits, and every stream is released once written,
 // so the streams are never held twice.
 class ApngWriter {
  public:
-  // `room` is reserved for the file at once (see apng_frame_bytes); `max_chunk_bytes` is the
+  // The writer with the fixed chunks written and `room` reserved for the file at once (see
+  // apng_frame_bytes), or the MemoryError of room the system refuses. `max_chunk_bytes` is the
   // most data one IDAT or fdAT chunk carries (only tests lower it).
-  ApngWriter(std::size_t frames, std::uint32_t width, std::uint32_t height,
-             std::uint32_t pixels_per_metre, ApngTiming timing, std::uint64_t room,
-             std::uint64_t max_chunk_bytes = kMaxChunkBytes);
+  static Result<std::unique_ptr<ApngWriter>> create(std::size_t frames, std::uint32_t width,
+                                                    std::uint32_t height,
+                                                    std::uint32_t pixels_per_metre,
+                                                    ApngTiming timing, std::uint64_t room,
+                                                    std::uint64_t max_chunk_bytes = kMaxChunkBytes);
   ApngWriter(const ApngWriter&) = delete;
   ApngWriter& operator=(const ApngWriter&) = delete;
 
@@ -57,6 +56,8 @@ class ApngWriter {
     std::uint32_t crc = 0;
     bool ready = false;
   };
+  ApngWriter(std::size_t frames, std::uint32_t width, std::uint32_t height, ApngTiming timing,
+             std::uint64_t max_chunk_bytes);
   void write_frame_locked(std::span<const std::uint8_t> stream, std::uint32_t crc);
 
   std::mutex lock_;
@@ -74,12 +75,5 @@ class ApngWriter {
 std::uint64_t apng_frame_bytes(std::uint64_t stream_bytes,
                                std::uint64_t max_chunk_bytes = kMaxChunkBytes);
 inline constexpr std::uint64_t kApngFixedBytes = 128;
-
-// The whole file from the frames' zlib streams (at least one). `max_chunk_bytes` is the most
-// data one IDAT or fdAT chunk carries; only tests lower it.
-std::vector<std::uint8_t> assemble_apng(std::span<const std::vector<std::uint8_t>> streams,
-                                        std::uint32_t width, std::uint32_t height,
-                                        std::uint32_t pixels_per_metre, ApngTiming timing,
-                                        std::uint64_t max_chunk_bytes = kMaxChunkBytes);
 
 }  // namespace tarnwick::png

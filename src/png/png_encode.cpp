@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "common/allocation_failure.h"
 #include "common/avx2_clones.h"
 #include "common/fault.h"
-#include "common/huge_pages.h"
 #include "common/worker_pool.h"
-#include "png/zlib_stream.h"
 
 namespace tarnwick::png {
 
@@ -65,6 +65,22 @@ void add_filter_sums(const std::uint8_t* row, const std::uint8_t* prior, std::si
 
 // Rows handed to one filtering job.
 constexpr std::size_t kRowsPerJob = 16;
+
+// zlib's allocation (its own default, malloc) noting the size of a request the system refuses,
+// so that a compressor that cannot be made says how much it lacked.
+struct DeflateMemory {
+  std::uint64_t refused = 0;
+};
+
+voidpf deflate_alloc(voidpf opaque, uInt items, uInt size) {
+  const std::uint64_t bytes = std::uint64_t{items} * size;
+  void* memory = std::malloc(static_cast<std::size_t>(bytes));
+  auto& record = *static_cast<DeflateMemory*>(opaque);
+  if (memory == nullptr && record.refused == 0) record.refused = bytes;
+  return memory;
+}
+
+void deflate_free(voidpf, voidpf address) { std::free(address); }
 
 }  // namespace
 
@@ -144,15 +160,6 @@ void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
   }
 }
 
-std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
-                                      std::size_t bytes_per_row, std::size_t height) {
-  std::vector<std::uint8_t> filters(height);
-  choose_row_filters(pixels, bytes_per_row, 0, height, filters);
-  std::vector<std::uint8_t> filtered = large_vector<std::uint8_t>((bytes_per_row + 1) * height);
-  filter_data_range(pixels, bytes_per_row, filters, 0, filtered);
-  return filtered;
-}
-
 void choose_row_filters(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
                         std::size_t first, std::size_t last, std::span<std::uint8_t> filters) {
   const std::size_t jobs = (last - first + kRowsPerJob - 1) / kRowsPerJob;
@@ -207,9 +214,11 @@ std::size_t segment_count(std::size_t filtered_bytes) {
 std::size_t segment_slot_bytes() {
   static const std::size_t bytes = [] {
     z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      raise_fault("deflate of an in-memory buffer cannot fail");
-    }
+    const int init = deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    // Asked once per process, as the first export sizes its buffers; a size cannot carry an
+    // error value, and an export with no memory for one compressor cannot go on anyway.
+    if (init == Z_MEM_ERROR) throw std::bad_alloc();
+    if (init != Z_OK) raise_fault("deflate of an in-memory buffer cannot fail");
     const std::size_t bound = deflateBound(&stream, static_cast<uLong>(kSegmentBytes));
     deflateEnd(&stream);
     // A sync flush adds an empty stored block after the data.
@@ -223,12 +232,17 @@ std::uint64_t zlib_stream_bound(std::uint64_t filtered_bytes) {
   return 6 + std::uint64_t{segment_count(filtered_bytes)} * segment_slot_bytes();
 }
 
-std::size_t deflate_segment(std::span<const std::uint8_t> input, bool last,
-                            std::span<std::uint8_t> slot, std::vector<std::uint8_t>& spill) {
+Result<std::size_t> deflate_segment(std::span<const std::uint8_t> input, bool last,
+                                    std::span<std::uint8_t> slot,
+                                    std::vector<std::uint8_t>& spill) {
+  DeflateMemory memory;
   z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    raise_fault("deflate of an in-memory buffer cannot fail");
-  }
+  stream.zalloc = deflate_alloc;
+  stream.zfree = deflate_free;
+  stream.opaque = &memory;
+  const int init = deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  if (init == Z_MEM_ERROR) return allocation_failure("PNG stream", memory.refused);
+  if (init != Z_OK) raise_fault("deflate of an in-memory buffer cannot fail");
   struct End {
     z_stream* s;
     ~End() { deflateEnd(s); }
@@ -242,12 +256,10 @@ std::size_t deflate_segment(std::span<const std::uint8_t> input, bool last,
     const std::size_t written = stream.total_out;
     if (written == capacity) {
       // The slot is full: go on in the spill vector, which then holds everything.
-      if (out == slot.data()) {
-        spill.assign(slot.begin(), slot.end());
-        spill.resize(std::max<std::size_t>(2 * capacity, 64));
-      } else {
-        spill.resize(2 * capacity);
-      }
+      const std::size_t grown = std::max<std::size_t>(2 * capacity, 64);
+      if (!try_reserve(spill, grown)) return allocation_failure("PNG stream", grown);
+      if (out == slot.data()) spill.assign(slot.begin(), slot.end());
+      spill.resize(grown);
       out = spill.data();
       capacity = spill.size();
     }
@@ -280,36 +292,6 @@ std::uint32_t continue_crc32(std::uint32_t crc, std::span<const std::uint8_t> by
     offset += piece;
   }
   return static_cast<std::uint32_t>(value);
-}
-
-std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered) {
-  const std::size_t count = segment_count(filtered.size());
-  std::vector<DeflateSegment> segments(count);
-  pool::for_each_index(count, [&](std::size_t index) {
-    const std::size_t begin = index * kSegmentBytes;
-    const std::size_t length = std::min(kSegmentBytes, filtered.size() - begin);
-    const std::span<const std::uint8_t> input = filtered.subspan(begin, length);
-    DeflateSegment& segment = segments[index];
-    segment.length = length;
-    segment.adler = adler32_of(input);
-    std::vector<std::uint8_t> slot(segment_slot_bytes());
-    const std::size_t size = deflate_segment(input, index + 1 == count, slot, segment.compressed);
-    if (segment.compressed.empty()) {
-      slot.resize(size);
-      segment.compressed = std::move(slot);
-    }
-  });
-  return segments;
-}
-
-std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,
-                                               std::size_t bytes_per_row, std::size_t height) {
-  std::vector<std::uint8_t> stream;
-  stream.reserve(zlib_stream_bound((bytes_per_row + 1) * height));
-  ZlibStreamBuilder builder(pixels, bytes_per_row, height, height, stream);
-  for (std::size_t block = 0; block < builder.block_count(); ++block) builder.block_ready(block);
-  builder.finish();
-  return stream;
 }
 
 void put_u32_be(std::vector<std::uint8_t>& out, std::uint32_t v) {

@@ -1,8 +1,10 @@
 #pragma once
-// The module's own PNG encoder for 8-bit RGBA rasters. Rows are filtered in parallel (the filter
-// with the smallest sum of absolute signed bytes wins per row), the filtered data is cut into
-// 262,144-byte segments deflated in parallel and independently, and the segments are joined into
-// one zlib stream whose Adler-32 is combined from the segments' values.
+// The pieces of the module's own PNG encoder for 8-bit RGBA rasters. Rows are filtered in
+// parallel (the filter with the smallest sum of absolute signed bytes wins per row), the filtered
+// data is cut into 262,144-byte segments deflated in parallel and independently, and the segments
+// are joined into one zlib stream whose Adler-32 is combined from the segments' values; the
+// stream is built by ZlibStreamBuilder (zlib_stream.h), the file around it by PngFileWriter
+// (png_file.h) and ApngWriter (apng.h).
 
 #include <array>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
+
 namespace tarnwick::png {
 
 inline constexpr std::size_t kSegmentBytes = 262'144;
@@ -19,12 +23,6 @@ inline constexpr std::size_t kSegmentBytes = 262'144;
 inline constexpr std::uint64_t kMaxChunkBytes = 0x7FFF'FFFF;
 
 enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
-
-struct DeflateSegment {
-  std::vector<std::uint8_t> compressed;  // raw deflate data
-  std::uint32_t adler = 1;               // Adler-32 of the uncompressed bytes
-  std::uint64_t length = 0;              // uncompressed bytes
-};
 
 // "{label} is {length} bytes, expected {bytes_per_row·height} for {width} x {height}" when the
 // buffer has the wrong length.
@@ -46,10 +44,6 @@ void apply_png_filter(Filter filter, std::span<const std::uint8_t> row,
 std::array<std::uint64_t, 5> filter_sums(std::span<const std::uint8_t> row,
                                          std::span<const std::uint8_t> prior);
 
-// height rows of (1 + bytes_per_row) bytes: the chosen filter type, then the filtered row.
-std::vector<std::uint8_t> filter_rows(std::span<const std::uint8_t> pixels,
-                                      std::size_t bytes_per_row, std::size_t height);
-
 // The filter of each of rows [first, last) into filters[row], in parallel over runs of rows; the
 // row above `first` must be final.
 void choose_row_filters(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
@@ -61,8 +55,6 @@ void filter_data_range(std::span<const std::uint8_t> pixels, std::size_t bytes_p
                        std::span<const std::uint8_t> filters, std::size_t begin,
                        std::span<std::uint8_t> out);
 
-std::vector<DeflateSegment> deflate_segments(std::span<const std::uint8_t> filtered);
-
 // The number of segments of filtered data (one, possibly empty, for no data).
 std::size_t segment_count(std::size_t filtered_bytes);
 // Room for the compressed bytes of any one segment (a few bytes beyond deflate's bound).
@@ -71,17 +63,14 @@ std::size_t segment_slot_bytes();
 std::uint64_t zlib_stream_bound(std::uint64_t filtered_bytes);
 // Compresses one segment with a new raw level-6 compressor, ending it with a sync flush, or with
 // a finish for the last segment of the data. The bytes go into `slot` while they fit; otherwise
-// `spill` receives all of them. Returns their number.
-std::size_t deflate_segment(std::span<const std::uint8_t> input, bool last,
-                            std::span<std::uint8_t> slot, std::vector<std::uint8_t>& spill);
+// `spill` receives all of them. Returns their number, or the MemoryError of the compressor's
+// state or of the spill when the system refuses it.
+Result<std::size_t> deflate_segment(std::span<const std::uint8_t> input, bool last,
+                                    std::span<std::uint8_t> slot, std::vector<std::uint8_t>& spill);
 std::uint32_t adler32_of(std::span<const std::uint8_t> bytes);
 std::uint32_t crc32_of(std::span<const std::uint8_t> bytes);
 // The CRC-32 of the bytes that gave `crc` followed by `bytes`.
 std::uint32_t continue_crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes);
-
-// The complete zlib stream (0x78 0x9C, deflate data, Adler-32) of RGBA rows.
-std::vector<std::uint8_t> encode_zlib_parallel(std::span<const std::uint8_t> pixels,
-                                               std::size_t bytes_per_row, std::size_t height);
 
 // Appends one chunk: length, type, data, CRC-32 of type and data.
 void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/allocation_failure.h"
 #include "common/fault.h"
 #include "common/huge_pages.h"
 #include "png/zlib_stream.h"
@@ -49,9 +50,9 @@ void split_idat_in_place(std::vector<std::uint8_t>& out, std::size_t at,
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_rgba_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
-                                          std::uint32_t height,
-                                          std::optional<std::uint32_t> pixels_per_metre) {
+Result<std::vector<std::uint8_t>> encode_rgba_png(std::span<const std::uint8_t> pixels,
+                                                  std::uint32_t width, std::uint32_t height,
+                                                  std::optional<std::uint32_t> pixels_per_metre) {
   const std::uint64_t bytes_per_row = std::uint64_t{width} * 4;
   // width·height fits 64 bits; the byte count is compared without forming it.
   const std::uint64_t pixel_count = std::uint64_t{width} * height;
@@ -59,17 +60,17 @@ std::vector<std::uint8_t> encode_rgba_png(std::span<const std::uint8_t> pixels, 
     raise_fault("png data: " + std::to_string(pixels.size()) + " bytes for " +
                 std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
-  PngFileWriter file(width, height, pixels_per_metre);
-  ZlibStreamBuilder stream(pixels, bytes_per_row, height, height, file.stream_target());
+  auto file = PngFileWriter::create(width, height, pixels_per_metre);
+  if (!file) return std::move(file).error();
+  ZlibStreamBuilder stream(pixels, bytes_per_row, height, height, file->stream_target());
   for (std::size_t block = 0; block < stream.block_count(); ++block) stream.block_ready(block);
-  stream.finish();
-  return file.finish(stream);
+  if (Status finished = stream.finish(); !finished) return std::move(finished).error();
+  return file->finish(stream);
 }
 
-PngFileWriter::PngFileWriter(std::uint32_t width, std::uint32_t height,
-                             std::optional<std::uint32_t> pixels_per_metre,
-                             std::uint64_t max_chunk_bytes)
-    : max_chunk_bytes_(max_chunk_bytes) {
+Result<PngFileWriter> PngFileWriter::create(std::uint32_t width, std::uint32_t height,
+                                            std::optional<std::uint32_t> pixels_per_metre,
+                                            std::uint64_t max_chunk_bytes) {
   if (max_chunk_bytes == 0 || max_chunk_bytes > kMaxChunkBytes) {
     raise_fault("IDAT chunks of " + std::to_string(max_chunk_bytes) + " bytes");
   }
@@ -77,14 +78,17 @@ PngFileWriter::PngFileWriter(std::uint32_t width, std::uint32_t height,
   // The fixed chunks and the framing of every chunk a long stream may need.
   const std::uint64_t room =
       128 + stream_bound + kChunkFraming * ((stream_bound + max_chunk_bytes - 1) / max_chunk_bytes);
-  out_.reserve(room);
-  advise_huge_pages(out_.data(), room);
-  write_signature(out_);
-  write_ihdr(out_, width, height);
-  if (pixels_per_metre) write_phys(out_, *pixels_per_metre);
-  idat_at_ = out_.size();
-  put_u32_be(out_, 0);  // the length, once the stream is complete
-  out_.insert(out_.end(), kIdat, kIdat + 4);
+  PngFileWriter file(max_chunk_bytes);
+  std::vector<std::uint8_t>& out = file.out_;
+  if (!try_reserve(out, room)) return allocation_failure("PNG file", room);
+  advise_huge_pages(out.data(), room);
+  write_signature(out);
+  write_ihdr(out, width, height);
+  if (pixels_per_metre) write_phys(out, *pixels_per_metre);
+  file.idat_at_ = out.size();
+  put_u32_be(out, 0);  // the length, once the stream is complete
+  out.insert(out.end(), kIdat, kIdat + 4);
+  return file;
 }
 
 std::vector<std::uint8_t> PngFileWriter::finish(const ZlibStreamBuilder& stream) {

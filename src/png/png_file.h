@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "common/error.h"
 #include "png/png_encode.h"
 
 namespace tarnwick::png {
@@ -14,10 +15,11 @@ namespace tarnwick::png {
 class ZlibStreamBuilder;
 
 // `pixels` must hold width × height × 4 bytes (checked by the caller; a mismatch is an internal
-// fault). Without a resolution no pHYs chunk is written.
-std::vector<std::uint8_t> encode_rgba_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
-                                          std::uint32_t height,
-                                          std::optional<std::uint32_t> pixels_per_metre = {});
+// fault). Without a resolution no pHYs chunk is written. Fails only with the MemoryError of a
+// buffer the system refuses.
+Result<std::vector<std::uint8_t>> encode_rgba_png(
+    std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+    std::optional<std::uint32_t> pixels_per_metre = {});
 
 // A PNG file written around its zlib stream while the stream is built, so that the stream is
 // never copied: the signature, IHDR, pHYs (with a resolution) and the IDAT chunk's header come
@@ -27,9 +29,11 @@ std::vector<std::uint8_t> encode_rgba_png(std::span<const std::uint8_t> pixels, 
 // consecutive IDAT chunks of at most `max_chunk_bytes` (only tests lower it).
 class PngFileWriter {
  public:
-  PngFileWriter(std::uint32_t width, std::uint32_t height,
-                std::optional<std::uint32_t> pixels_per_metre,
-                std::uint64_t max_chunk_bytes = kMaxChunkBytes);
+  // The writer with the file's head written and its room reserved, or the MemoryError of room
+  // the system refuses.
+  static Result<PngFileWriter> create(std::uint32_t width, std::uint32_t height,
+                                      std::optional<std::uint32_t> pixels_per_metre,
+                                      std::uint64_t max_chunk_bytes = kMaxChunkBytes);
 
   // Where the stream is to be appended.
   std::vector<std::uint8_t>& stream_target() { return out_; }
@@ -37,6 +41,8 @@ class PngFileWriter {
   std::vector<std::uint8_t> finish(const ZlibStreamBuilder& stream);
 
  private:
+  explicit PngFileWriter(std::uint64_t max_chunk_bytes) : max_chunk_bytes_(max_chunk_bytes) {}
+
   std::vector<std::uint8_t> out_;
   std::size_t idat_at_ = 0;
   std::uint64_t max_chunk_bytes_;

@@ -11,6 +11,9 @@
 // that lives as long as the task, as does the room it is compressed into; finished segments are
 // appended to the output in order as soon as the segments before them are there, and only a
 // segment that finishes early is kept meanwhile, in a buffer of its own compressed size.
+//
+// A buffer the system refuses stops the stream: the first such failure is kept, the work not yet
+// started is skipped, and finish() reports it.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <span>
 #include <vector>
 
+#include "common/error.h"
 #include "common/worker_pool.h"
 
 namespace tarnwick::png {
@@ -47,8 +51,9 @@ class ZlibStreamBuilder {
   // compressed by tasks on the pool.
   void block_ready(std::size_t index);
   // Once every block has been handed over: waits for the last compressions, after which the
-  // whole stream (0x78 0x9C, the segments, the Adler-32) is in the output.
-  void finish();
+  // whole stream (0x78 0x9C, the segments, the Adler-32) is in the output, or gives the
+  // MemoryError of the first buffer that could not be allocated.
+  Status finish();
 
   // After finish(): the stream's length and its CRC-32, combined from the segments' own.
   std::size_t stream_size() const { return written_bytes_; }
@@ -66,11 +71,12 @@ class ZlibStreamBuilder {
   std::size_t segment_length(std::size_t index) const;
   void choose_block_filters(std::size_t block);
   void compress_segment(std::size_t index);
-  void segment_compressed(std::size_t index, std::span<const std::uint8_t> bytes,
-                          std::uint32_t crc, std::uint32_t adler);
-  void append_locked(std::span<const std::uint8_t> bytes, std::uint32_t crc);
-  void write_segment_locked(std::size_t index, std::span<const std::uint8_t> bytes,
+  Status deflate_into_output(std::size_t index);
+  Status segment_compressed(std::size_t index, std::span<const std::uint8_t> bytes,
                             std::uint32_t crc, std::uint32_t adler);
+  Status append_locked(std::span<const std::uint8_t> bytes, std::uint32_t crc);
+  Status write_segment_locked(std::size_t index, std::span<const std::uint8_t> bytes,
+                              std::uint32_t crc, std::uint32_t adler);
 
   std::span<const std::uint8_t> pixels_;
   std::size_t bytes_per_row_;
@@ -94,6 +100,8 @@ class ZlibStreamBuilder {
   std::size_t written_bytes_ = 0;
   std::uint32_t crc_ = 0;
   std::uint32_t adler_ = 1;
+
+  pool::FirstError failure_;
 
   // Last: destroyed first, so that running compressions end before what they use.
   pool::TaskGroup compressions_;

@@ -22,9 +22,9 @@ constexpr auto kToSvgParameters =
     parameters<ToSvgRequest>(defaulted<&ToSvgRequest::dpi, extract_f64>("dpi", "..."));
 
 PyObject* to_svg_body(SharedScene& scene, ToSvgRequest& request) {
-  const std::string document =
+  auto document =
       run_without_interpreter_lock([&] { return svg::write_svg_document(*scene, request.dpi); });
-  return str_result(document);
+  return result_or_error(document, str_result);
 }
 
 constexpr Function kToSvg{"Scene", "to_svg",

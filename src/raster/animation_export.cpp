@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/allocation_failure.h"
 #include "common/worker_pool.h"
 #include "gif/gif_writer.h"
 #include "gif/quantize.h"
@@ -21,10 +22,6 @@ std::string gif_frame_limit_message(const RgbaRaster& frame) {
          ". Reduce the figure size or the dpi, or save an APNG (`.png`), which has no such limit.";
 }
 
-std::string gif_frame_write_error(const Error& error) {
-  return "GIF frame write failed: " + error.message;
-}
-
 // Draws frame `index` of an APNG, encoding its bands as they finish, and hands its stream to
 // the file.
 Status encode_apng_frame(const Scene& scene, std::size_t index, double scale,
@@ -32,18 +29,14 @@ Status encode_apng_frame(const Scene& scene, std::size_t index, double scale,
   std::vector<std::uint8_t> stream;
   // Address space for the longest stream, so that it is never moved; pages are used only as
   // the stream reaches them.
-  stream.reserve(stream_bound);
+  if (!try_reserve(stream, stream_bound)) return allocation_failure("PNG stream", stream_bound);
   PngBandEncoder encoding(false, stream);
   auto raster = render_pixmap(scene.root, scene.width, scene.height, false, scale, &encoding);
   if (!raster) return std::move(raster).error();
-  const png::ZlibStreamBuilder& built = encoding.finished_stream();
-  if (auto message = png::check_pixel_buffer(raster->size(), std::uint64_t{raster->width} * 4,
-                                              raster->width, raster->height,
-                                              "frame " + std::to_string(index))) {
-    return Error::value(std::move(*message));
-  }
+  if (Status encoded = encoding.finish(); !encoded) return encoded;
+  const std::uint32_t crc = encoding.stream().stream_crc32();
   raster->bytes.reset();
-  file.add_frame(index, std::move(stream), built.stream_crc32());
+  file.add_frame(index, std::move(stream), crc);
   return Ok{};
 }
 
@@ -63,19 +56,20 @@ Result<std::vector<ReadyFrame>> quantize_frames(std::vector<RgbaRaster>& rasters
     if (raster.width != width || raster.height != height) {
       return Error::value(frame_size_mismatch(rasters[0], raster));
     }
-    gif::QuantizedFrame quantized = gif::quantize_rgba(raster.pixels(), gif::kSamplingFactor);
+    auto quantized = gif::quantize_rgba(raster.pixels(), gif::kSamplingFactor);
+    if (!quantized) return std::move(quantized).error();
     // Frame 0's size is read by the other elements; its pixels are not needed any more.
     raster.bytes.reset();
     ReadyFrame ready;
     gif::GifFrame& frame = ready.frame;
-    frame.palette = std::move(quantized.palette);
-    frame.indices = std::move(quantized.indices);
-    frame.transparent = quantized.transparent;
+    frame.palette = std::move(quantized->palette);
+    frame.indices = std::move(quantized->indices);
+    frame.transparent = quantized->transparent;
     frame.delay = delay_cs;
     frame.width = static_cast<std::uint16_t>(width);
     frame.height = static_cast<std::uint16_t>(height);
     auto image = gif::code_gif_image(frame);
-    if (!image) return Error::value(gif_frame_write_error(image.error()));
+    if (!image) return std::move(image).error();
     ready.image = std::move(*image);
     frame.indices = {};
     return ready;
@@ -103,7 +97,7 @@ Result<std::vector<std::uint8_t>> render_gif(std::span<const Scene* const> scene
   std::size_t size = 64;
   for (const ReadyFrame& ready : *frames) size += 800 + ready.image.codes.size() * 256 / 255;
   std::vector<std::uint8_t> out;
-  out.reserve(size);
+  if (!try_reserve(out, size)) return allocation_failure("GIF file", size);
   gif::write_gif_header(out, width, height);
   if (settings.infinite) gif::write_looping_extension(out);
   for (ReadyFrame& ready : *frames) {
@@ -135,21 +129,19 @@ Result<std::vector<std::uint8_t>> render_apng(std::span<const Scene* const> scen
   // Frames start in order, so that few finished streams wait for an earlier one.
   const std::uint64_t stream_bound =
       png::zlib_stream_bound((std::uint64_t{size.width} * 4 + 1) * size.height);
-  png::ApngWriter file(scenes.size(), size.width, size.height,
-                       png::pixels_per_metre(effective_dpi), timing,
-                       png::kApngFixedBytes + scenes.size() * png::apng_frame_bytes(stream_bound));
+  auto file = png::ApngWriter::create(
+      scenes.size(), size.width, size.height, png::pixels_per_metre(effective_dpi), timing,
+      png::kApngFixedBytes + scenes.size() * png::apng_frame_bytes(stream_bound));
+  if (!file) return std::move(file).error();
   pool::FirstError first_error;
   pool::for_each_index_in_order(scenes.size(), [&](std::size_t k) {
     if (first_error.failed()) return;
-    if (auto status = encode_apng_frame(*scenes[k], k, scale, stream_bound, file); !status) {
+    if (auto status = encode_apng_frame(*scenes[k], k, scale, stream_bound, **file); !status) {
       first_error.offer(std::move(status).error());
     }
   });
-  if (first_error.failed()) {
-    if (auto error = first_error.take()) return std::move(*error);
-    return Error::runtime("parallel step failed");
-  }
-  return file.finish();
+  if (Status encoded = first_error.outcome(); !encoded) return std::move(encoded).error();
+  return (*file)->finish();
 }
 
 }  // namespace tarnwick::raster

@@ -17,10 +17,7 @@ void PngBandEncoder::band_finished(std::size_t index, std::span<std::uint8_t> ba
   stream_->block_ready(index);
 }
 
-const png::ZlibStreamBuilder& PngBandEncoder::finished_stream() {
-  stream_->finish();
-  return *stream_;
-}
+Status PngBandEncoder::finish() { return stream_->finish(); }
 
 void PngBandEncoder::release_rows(std::size_t rows) {
   // In whole huge pages (the raster starts on one), so that no page is split.

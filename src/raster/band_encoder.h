@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "common/error.h"
 #include "png/zlib_stream.h"
 #include "raster/render_pixmap.h"
 
@@ -27,8 +28,10 @@ class PngBandEncoder final : public BandListener {
   void band_finished(std::size_t index, std::span<std::uint8_t> band) override;
 
   // Once the render has returned, before its raster is dropped: waits for the last
-  // compressions.
-  const png::ZlibStreamBuilder& finished_stream();
+  // compressions; the MemoryError of a buffer the stream could not have.
+  Status finish();
+  // After finish() has succeeded: the complete stream's builder.
+  const png::ZlibStreamBuilder& stream() const { return *stream_; }
 
  private:
   void release_rows(std::size_t rows);

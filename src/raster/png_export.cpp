@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "common/worker_pool.h"
-#include "png/png_encode.h"
 #include "png/png_file.h"
 #include "raster/band_encoder.h"
 #include "raster/render_pixmap.h"
@@ -45,19 +44,15 @@ Result<std::vector<std::uint8_t>> render_png(const Scene& scene, double dpi, boo
   // The file's head comes before its stream, which is written into the file as it is built.
   const PixelSize size = raster_device_size(scene.width, scene.height, scale);
   if (auto error = check_raster_size(size)) return std::move(*error);
-  png::PngFileWriter file(size.width, size.height, png::pixels_per_metre(effective_dpi));
-  PngBandEncoder encoding(transparent, file.stream_target());
+  auto file =
+      png::PngFileWriter::create(size.width, size.height, png::pixels_per_metre(effective_dpi));
+  if (!file) return std::move(file).error();
+  PngBandEncoder encoding(transparent, file->stream_target());
   auto rendered =
       render_pixmap(scene.root, scene.width, scene.height, transparent, scale, &encoding);
   if (!rendered) return std::move(rendered).error();
-  const png::ZlibStreamBuilder& stream = encoding.finished_stream();
-  const RgbaRaster& raster = *rendered;
-  const std::uint64_t bytes_per_row = std::uint64_t{raster.width} * 4;
-  if (auto message = png::check_pixel_buffer(raster.size(), bytes_per_row, raster.width,
-                                             raster.height, "pixel buffer")) {
-    return Error::value(std::move(*message));
-  }
-  return file.finish(stream);
+  if (Status encoded = encoding.finish(); !encoded) return std::move(encoded).error();
+  return file->finish(encoding.stream());
 }
 
 }  // namespace tarnwick::raster

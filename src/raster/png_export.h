@@ -16,7 +16,8 @@ namespace tarnwick::raster {
 void unpremultiply_in_place(std::span<std::uint8_t> pixels);
 
 // The PNG file of the scene's root list at `dpi` (72 when it is not positive and finite): the
-// signature, IHDR, pHYs, the zlib stream as IDAT, IEND. Errors are the renderer's size errors.
+// signature, IHDR, pHYs, the zlib stream as IDAT, IEND. Errors are the renderer's size errors
+// and the MemoryError of a buffer the system refuses.
 Result<std::vector<std::uint8_t>> render_png(const Scene& scene, double dpi, bool transparent);
 
 }  // namespace tarnwick::raster

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "common/allocation_failure.h"
 #include "common/huge_pages.h"
 #include "common/number_text.h"
 #include "common/overloaded.h"
@@ -442,7 +443,7 @@ Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double widt
   raster.height = size.height;
   // Left uninitialised: every band writes its background first.
   raster.bytes = allocate_huge_bytes(raster.size());
-  if (!raster.bytes) return Error::value(unallocatable_message(size.width, size.height));
+  if (!raster.bytes) return allocation_failure("raster", raster.size());
 
   const BandPlan plan =
       plan_bands(size.width, size.height, estimate_render_cost(root, Affine{s, 0, 0, s, 0, 0}));

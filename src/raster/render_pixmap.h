@@ -59,8 +59,8 @@ class BandListener {
   virtual void band_finished(std::size_t index, std::span<std::uint8_t> band) = 0;
 };
 
-// ValueError when the raster would pass the byte limit or be too wide to draw, or when its
-// buffer cannot be allocated; both are decided before anything is drawn.
+// ValueError when the raster would pass the byte limit or be too wide to draw; MemoryError when
+// the system refuses its buffer. All are decided before anything is drawn.
 Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double width_pt,
                                  double height_pt, bool transparent, double scale,
                                  BandListener* listener = nullptr);

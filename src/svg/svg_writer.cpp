@@ -1,6 +1,7 @@
 #include "svg/svg_writer.h"
 
 #include <cmath>
+#include <optional>
 
 #include "common/base64.h"
 #include "common/number_text.h"
@@ -129,6 +130,8 @@ struct SvgWriter {
   std::uint64_t marker_counter = 0;
   double dpi = 200;
   GroupTransforms transforms;  // of the groups being written, outermost first
+  // The first image that could not be encoded for want of memory: the document fails with it.
+  std::optional<Error> failure;
 };
 
 // "{prefix}{counter}", advancing the counter.
@@ -214,6 +217,7 @@ void write_text(SvgWriter& writer, const TextNode& node) {
 }
 
 void write_image(SvgWriter& writer, const ImageNode& node) {
+  if (writer.failure) return;
   const ImageDestination place = image_destination(node);
   // Past the allocation limit nothing can be embedded.
   const auto image = embedded_image(node, place, writer.transforms.current(), writer.dpi);
@@ -221,8 +225,11 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   // A zero-sized image or a pixel buffer of the wrong length cannot be encoded; it is left out,
   // as the raster renderer leaves it out.
   if (!has_full_pixel_grid(*image)) return;
-  const std::vector<std::uint8_t> png =
-      png::encode_rgba_png(*image->pixels, image->width, image->height);
+  const auto png = png::encode_rgba_png(*image->pixels, image->width, image->height);
+  if (!png) {
+    writer.failure = png.error();
+    return;
+  }
 
   std::string& out = writer.body;
   out += "<image";
@@ -233,7 +240,7 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   attribute(out, "preserveAspectRatio", "none");
   open_attribute(out, "xlink:href");
   out += "data:image/png;base64,";
-  append_base64(out, png);
+  append_base64(out, *png);
   out += "\"/>\n";
 }
 
@@ -354,13 +361,14 @@ void svg_path_data(std::string& out, const Path& path) {
   if (out.size() > start) out.pop_back();
 }
 
-std::string write_svg_document(const Scene& scene, double dpi) {
+Result<std::string> write_svg_document(const Scene& scene, double dpi) {
   const SvgFontTable fonts = collect_font_faces(scene.root);
   SvgWriter writer;
   writer.fonts = &fonts;
   writer.dpi = dpi;
   NodeWriting writing(writer);
   walk_scene(scene.root, writing);
+  if (writer.failure) return std::move(*writer.failure);
 
   std::string document;
   document.reserve(writer.body.size() + writer.defs.size() + fonts.style.size() + 512);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/error.h"
 #include "core/scene.h"
 
 namespace tarnwick::svg {
@@ -42,6 +43,7 @@ SvgFontTable collect_font_faces(std::span<const SceneNode> nodes);
 void svg_path_data(std::string& out, const Path& path);
 
 // The whole document for the scene's root list; `dpi` sets the resolution of embedded images.
-std::string write_svg_document(const Scene& scene, double dpi);
+// Fails only with the MemoryError of an embedded image's buffer that the system refuses.
+Result<std::string> write_svg_document(const Scene& scene, double dpi);
 
 }  // namespace tarnwick::svg

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <vector>
 
 #include "common/fault.h"
@@ -20,6 +21,18 @@ std::vector<std::uint8_t> random_indices(std::size_t n, int bits, unsigned seed)
   return v;
 }
 
+// The code stream of `indices`, written into room of lzw_code_bound bytes, which it must never
+// outgrow: the GIF export reserves exactly that much.
+std::vector<std::uint8_t> lzw_codes(std::span<const std::uint8_t> indices, int code_size) {
+  std::vector<std::uint8_t> out;
+  out.reserve(lzw_code_bound(indices.size()));
+  const std::size_t room = out.capacity();
+  lzw_encode(indices, code_size, out);
+  EXPECT_LE(out.size(), lzw_code_bound(indices.size())) << indices.size() << " " << code_size;
+  EXPECT_EQ(out.capacity(), room);
+  return out;
+}
+
 TEST(GifLzw, MinimumCodeSizeCoversTheLargestIndexAndIsAtLeastTwo) {
   const std::pair<int, int> cases[] = {{0, 2},   {1, 2},   {3, 2},   {4, 3},  {7, 3},
                                        {8, 4},   {15, 4},  {16, 5},  {63, 6}, {64, 7},
@@ -33,7 +46,7 @@ TEST(GifLzw, FourEqualPixelsGiveTheTextbookCodes) {
   // clear (4), 0, 6, 0 at 3 bits; the end code (5) at 4 bits, because the next free code has
   // reached 8 by the time the decoder reads it.
   const std::vector<std::uint8_t> indices(4, 0);
-  EXPECT_EQ(lzw_encode(indices, 2), (std::vector<std::uint8_t>{0x84, 0x51}));
+  EXPECT_EQ(lzw_codes(indices, 2), (std::vector<std::uint8_t>{0x84, 0x51}));
 }
 
 TEST(GifLzw, RoundTripsThroughAReferenceDecoder) {
@@ -49,7 +62,7 @@ TEST(GifLzw, RoundTripsThroughAReferenceDecoder) {
                         {100000, 7, 7}};
   for (const Case& c : cases) {
     const auto indices = random_indices(c.pixels, c.bits, static_cast<unsigned>(c.pixels + c.bits));
-    const auto data = lzw_encode(indices, c.code_size);
+    const auto data = lzw_codes(indices, c.code_size);
     const auto decoded = lzw_decode(data, c.code_size);
     EXPECT_TRUE(decoded.ended) << c.pixels << " " << c.code_size;
     EXPECT_EQ(decoded.bytes_used, data.size());
@@ -59,20 +72,20 @@ TEST(GifLzw, RoundTripsThroughAReferenceDecoder) {
 
 TEST(GifLzw, FullTableIsClearedAndRestarted) {
   const auto indices = random_indices(300000, 8, 7);
-  const auto decoded = lzw_decode(lzw_encode(indices, 8), 8);
+  const auto decoded = lzw_decode(lzw_codes(indices, 8), 8);
   // Noise adds about one entry per pixel: a 3838-entry table fills every few thousand pixels.
   EXPECT_GT(decoded.clear_codes, 50);
   EXPECT_EQ(decoded.indices, indices);
 
   // One colour: strings grow by one pixel per code, so 4096 codes cover millions of pixels.
   const std::vector<std::uint8_t> flat(3'000'000, 1);
-  const auto flat_data = lzw_encode(flat, 2);
+  const auto flat_data = lzw_codes(flat, 2);
   EXPECT_LT(flat_data.size(), 6000u);
   EXPECT_EQ(lzw_decode(flat_data, 2).indices, flat);
 }
 
 TEST(GifLzw, EmptyInputIsClearThenEnd) {
-  const auto decoded = lzw_decode(lzw_encode({}, 2), 2);
+  const auto decoded = lzw_decode(lzw_codes({}, 2), 2);
   EXPECT_TRUE(decoded.ended);
   EXPECT_EQ(decoded.clear_codes, 1);
   EXPECT_TRUE(decoded.indices.empty());
@@ -80,8 +93,9 @@ TEST(GifLzw, EmptyInputIsClearThenEnd) {
 
 TEST(GifLzw, IndexBeyondTheCodeSizeIsAFault) {
   const std::vector<std::uint8_t> indices = {0, 1, 4};
-  EXPECT_THROW((void)lzw_encode(indices, 2), Fault);
-  EXPECT_THROW((void)lzw_encode(indices, 1), Fault);
+  std::vector<std::uint8_t> out;
+  EXPECT_THROW(lzw_encode(indices, 2, out), Fault);
+  EXPECT_THROW(lzw_encode(indices, 1, out), Fault);
 }
 
 TEST(GifLzw, SubBlocksHoldAtMost255BytesThenATerminator) {

@@ -51,7 +51,7 @@ std::vector<std::uint8_t> gradient_frame(int width, int height) {
 
 TEST(GifQuantize, OneColourGivesOnePaletteEntry) {
   const auto rgba = rgba_of(std::vector<Pixel>(50, Pixel{12, 34, 56, 255}));
-  const QuantizedFrame frame = quantize_rgba(rgba, kSamplingFactor);
+  const QuantizedFrame frame = quantize_rgba(rgba, kSamplingFactor).value();
   ASSERT_EQ(frame.palette.size(), 1u);
   EXPECT_EQ(frame.palette[0], (RgbColour{12, 34, 56}));
   EXPECT_EQ(frame.indices, std::vector<std::uint8_t>(50, 0));
@@ -61,7 +61,7 @@ TEST(GifQuantize, OneColourGivesOnePaletteEntry) {
 TEST(GifQuantize, ExactPaletteIsSortedByRedGreenBlue) {
   const std::vector<Pixel> pixels = {{200, 0, 0, 255}, {10, 50, 0, 255}, {10, 5, 9, 255},
                                      {10, 5, 3, 255},  {200, 0, 0, 255}, {0, 255, 255, 255}};
-  const QuantizedFrame frame = quantize_rgba(rgba_of(pixels), kSamplingFactor);
+  const QuantizedFrame frame = quantize_rgba(rgba_of(pixels), kSamplingFactor).value();
   EXPECT_EQ(frame.palette, (std::vector<RgbColour>{
                                {0, 255, 255}, {10, 5, 3}, {10, 5, 9}, {10, 50, 0}, {200, 0, 0}}));
   EXPECT_EQ(frame.indices, (std::vector<std::uint8_t>{4, 3, 2, 1, 4, 0}));
@@ -70,7 +70,7 @@ TEST(GifQuantize, ExactPaletteIsSortedByRedGreenBlue) {
 TEST(GifQuantize, AlphaCountsAsOpaqueUnlessZeroAndTransparentPixelsShareTheFirstColour) {
   const std::vector<Pixel> pixels = {{9, 9, 9, 255}, {50, 60, 70, 0}, {9, 9, 9, 1},
                                      {1, 2, 3, 0},   {9, 9, 9, 128}, {200, 0, 0, 255}};
-  const QuantizedFrame frame = quantize_rgba(rgba_of(pixels), kSamplingFactor);
+  const QuantizedFrame frame = quantize_rgba(rgba_of(pixels), kSamplingFactor).value();
   // By red: 9, then 50 (the transparent colour, taken from the first alpha-0 pixel), then 200.
   EXPECT_EQ(frame.palette, (std::vector<RgbColour>{{9, 9, 9}, {50, 60, 70}, {200, 0, 0}}));
   EXPECT_EQ(frame.indices, (std::vector<std::uint8_t>{0, 1, 0, 1, 0, 2}));
@@ -86,7 +86,7 @@ TEST(GifQuantize, ExactlyTwoHundredFiftySixColoursStayExactAndOneMoreUsesTheNetw
   // Repeat them so that the frame is large enough for sampling.
   std::vector<Pixel> repeated;
   for (int k = 0; k < 8; ++k) repeated.insert(repeated.end(), pixels.begin(), pixels.end());
-  const QuantizedFrame exact = quantize_rgba(rgba_of(repeated), kSamplingFactor);
+  const QuantizedFrame exact = quantize_rgba(rgba_of(repeated), kSamplingFactor).value();
   ASSERT_EQ(exact.palette.size(), 256u);
   EXPECT_TRUE(std::is_sorted(exact.palette.begin(), exact.palette.end()));
   for (std::size_t i = 0; i < repeated.size(); ++i) {
@@ -95,7 +95,7 @@ TEST(GifQuantize, ExactlyTwoHundredFiftySixColoursStayExactAndOneMoreUsesTheNetw
 
   repeated.push_back({1, 2, 3, 255});
   const auto rgba = rgba_of(repeated);
-  const QuantizedFrame network = quantize_rgba(rgba, kSamplingFactor);
+  const QuantizedFrame network = quantize_rgba(rgba, kSamplingFactor).value();
   EXPECT_EQ(network.palette.size(), 256u);
   ASSERT_EQ(network.indices.size(), repeated.size());
   // The palette is the network's, not the frame's colours, and close to them on average (a
@@ -111,7 +111,7 @@ TEST(GifQuantize, ExactlyTwoHundredFiftySixColoursStayExactAndOneMoreUsesTheNetw
 TEST(GifQuantize, NetworkPaletteStaysCloseToSmoothImages) {
   const int width = 400, height = 300;
   const auto rgba = gradient_frame(width, height);
-  const QuantizedFrame frame = quantize_rgba(rgba, kSamplingFactor);
+  const QuantizedFrame frame = quantize_rgba(rgba, kSamplingFactor).value();
   ASSERT_EQ(frame.palette.size(), 256u);
   double total = 0;
   int worst = 0;
@@ -130,7 +130,7 @@ TEST(GifQuantize, NetworkPaletteStaysCloseToSmoothImages) {
 TEST(GifQuantize, ParallelIndicesAreTheNetworksNearestColours) {
   const auto rgba = gradient_frame(700, 300);  // several index jobs
   const ColourNetwork network = train_network(rgba, kSamplingFactor);
-  const QuantizedFrame frame = quantize_rgba(rgba, kSamplingFactor);
+  const QuantizedFrame frame = quantize_rgba(rgba, kSamplingFactor).value();
   for (std::size_t i = 0; i < network.colours.size(); ++i) {
     const auto& c = network.colours[i];
     EXPECT_EQ(frame.palette[i], (RgbColour{c[0], c[1], c[2]}));
@@ -240,7 +240,7 @@ TEST(GifNeuQuant, TinyImagesAreLearnedWhole) {
     pixels.push_back({static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i / 2), 0, 255});
   }
   const auto rgba = rgba_of(pixels);
-  const QuantizedFrame frame = quantize_rgba(rgba, kSamplingFactor);
+  const QuantizedFrame frame = quantize_rgba(rgba, kSamplingFactor).value();
   EXPECT_EQ(frame.palette.size(), 256u);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     EXPECT_LE(channel_error(frame.palette[frame.indices[i]], pixels[i]), 24) << i;

@@ -1,5 +1,8 @@
 #include "png/apng.h"
+#include "png/zlib_stream.h"
+#include "common/allocation_failure.h"
 #include "common/worker_pool.h"
+#include "refused_allocation.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -58,6 +61,42 @@ Bytes noise(std::size_t n, unsigned seed) {
   return v;
 }
 
+std::uint32_t crc_of(const Bytes& bytes) {
+  return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+// Every frame's zlib stream, made as the APNG export makes it.
+std::vector<Bytes> frame_streams(const std::vector<Bytes>& frames, std::uint32_t w,
+                                 std::uint32_t h) {
+  std::vector<Bytes> streams;
+  for (const Bytes& pixels : frames) {
+    EXPECT_EQ(pixels.size(), std::size_t{w} * h * 4);
+    Bytes stream;
+    ZlibStreamBuilder builder(pixels, std::size_t{w} * 4, h, h, stream);
+    for (std::size_t block = 0; block < builder.block_count(); ++block) builder.block_ready(block);
+    EXPECT_TRUE(builder.finish());
+    streams.push_back(std::move(stream));
+  }
+  return streams;
+}
+
+// The file of the streams added in frame order, with the room the APNG export reserves, which
+// the file must never outgrow.
+Bytes apng_of(const std::vector<Bytes>& streams, std::uint32_t w, std::uint32_t h,
+              std::uint32_t pixels_per_metre, ApngTiming timing,
+              std::uint64_t max_chunk = kMaxChunkBytes) {
+  std::uint64_t room = kApngFixedBytes;
+  for (const Bytes& stream : streams) room += apng_frame_bytes(stream.size(), max_chunk);
+  auto writer = ApngWriter::create(streams.size(), w, h, pixels_per_metre, timing, room, max_chunk);
+  EXPECT_TRUE(writer);
+  for (std::size_t k = 0; k < streams.size(); ++k) {
+    (*writer)->add_frame(k, streams[k], crc_of(streams[k]));
+  }
+  Bytes file = (*writer)->finish();
+  EXPECT_LE(file.size(), room);
+  return file;
+}
+
 Bytes fctl_data(std::uint32_t sequence, std::uint32_t w, std::uint32_t h, std::uint16_t num,
                 std::uint16_t den) {
   Bytes out;
@@ -75,10 +114,9 @@ TEST(Apng, ChunkSequenceAndNumbering) {
   for (const std::size_t frames : {1u, 3u}) {
     std::vector<Bytes> pixels;
     for (std::size_t k = 0; k < frames; ++k) pixels.push_back(noise(w * h * 4, static_cast<unsigned>(k)));
-    const std::vector<std::span<const std::uint8_t>> views(pixels.begin(), pixels.end());
-    const auto streams = compress_frames(views, w, h);
+    const auto streams = frame_streams(pixels, w, h);
     for (const bool infinite : {true, false}) {
-      const Bytes file = assemble_apng(streams, w, h, 2835, {2, 25, infinite});
+      const Bytes file = apng_of(streams, w, h, 2835, {2, 25, infinite});
       const auto chunks = chunks_of(file);
       std::vector<std::string> types;
       for (const auto& c : chunks) types.push_back(c.type);
@@ -90,6 +128,7 @@ TEST(Apng, ChunkSequenceAndNumbering) {
                                        static_cast<std::uint8_t>(infinite ? 0 : 1)}));
       EXPECT_EQ(chunks[3].data, fctl_data(0, w, h, 2, 25));
       EXPECT_EQ(chunks[4].data, streams[0]);
+      EXPECT_EQ(inflate_all(streams[0], h * (w * 4 + 1)).size(), h * (w * 4 + 1));
       for (std::size_t k = 1; k < frames; ++k) {
         const auto seq = static_cast<std::uint32_t>(2 * k);
         EXPECT_EQ(chunks[3 + 2 * k].data, fctl_data(seq - 1, w, h, 2, 25));
@@ -107,10 +146,9 @@ TEST(Apng, LongStreamsAreSplitOverNumberedChunks) {
   const std::uint32_t w = 40, h = 10;
   std::vector<Bytes> pixels;
   for (unsigned k = 0; k < 3; ++k) pixels.push_back(noise(w * h * 4, 10 + k));
-  const std::vector<std::span<const std::uint8_t>> views(pixels.begin(), pixels.end());
-  const auto streams = compress_frames(views, w, h);
+  const auto streams = frame_streams(pixels, w, h);
   constexpr std::uint64_t kLimit = 100;
-  const auto chunks = chunks_of(assemble_apng(streams, w, h, 2835, {1, 10, true}, kLimit));
+  const auto chunks = chunks_of(apng_of(streams, w, h, 2835, {1, 10, true}, kLimit));
 
   std::vector<Bytes> joined(3);
   std::uint32_t next_sequence = 0;
@@ -150,21 +188,31 @@ TEST(Apng, FramesArrivingInAnyOrderAreWrittenInFrameOrder) {
   const std::size_t frames = 7;
   std::vector<Bytes> pixels;
   for (std::size_t k = 0; k < frames; ++k) pixels.push_back(noise(w * h * 4, 30 + static_cast<unsigned>(k)));
-  const std::vector<std::span<const std::uint8_t>> views(pixels.begin(), pixels.end());
-  const auto streams = compress_frames(views, w, h);
+  const auto streams = frame_streams(pixels, w, h);
   for (const std::uint64_t max_chunk : {std::uint64_t{100}, kMaxChunkBytes}) {
-    const Bytes expected = assemble_apng(streams, w, h, 3780, {3, 40, false}, max_chunk);
+    const Bytes expected = apng_of(streams, w, h, 3780, {3, 40, false}, max_chunk);
     std::vector<std::size_t> order = {6, 0, 5, 3, 1, 2, 4};
-    ApngWriter in_reverse(frames, w, h, 3780, {3, 40, false}, 0, max_chunk);
-    for (std::size_t k = frames; k-- > 0;) in_reverse.add_frame(k, streams[k], crc32(0, streams[k].data(), static_cast<uInt>(streams[k].size())));
-    EXPECT_EQ(in_reverse.finish(), expected) << max_chunk;
-    ApngWriter at_once(frames, w, h, 3780, {3, 40, false}, 0, max_chunk);
+    auto in_reverse = ApngWriter::create(frames, w, h, 3780, {3, 40, false}, 0, max_chunk);
+    ASSERT_TRUE(in_reverse);
+    for (std::size_t k = frames; k-- > 0;) {
+      (*in_reverse)->add_frame(k, streams[k], crc_of(streams[k]));
+    }
+    EXPECT_EQ((*in_reverse)->finish(), expected) << max_chunk;
+    auto at_once = ApngWriter::create(frames, w, h, 3780, {3, 40, false}, 0, max_chunk);
+    ASSERT_TRUE(at_once);
     pool::for_each_index(frames, [&](std::size_t i) {
       const std::size_t k = order[i];
-      at_once.add_frame(k, streams[k], crc32(0, streams[k].data(), static_cast<uInt>(streams[k].size())));
+      (*at_once)->add_frame(k, streams[k], crc_of(streams[k]));
     });
-    EXPECT_EQ(at_once.finish(), expected) << max_chunk;
+    EXPECT_EQ((*at_once)->finish(), expected) << max_chunk;
   }
+}
+
+TEST(Apng, RoomTheSystemRefusesIsAMemoryError) {
+  if (testing::kRefusedNewEndsTheProcess) GTEST_SKIP() << "a refused operator new ends the process";
+  auto writer = ApngWriter::create(2, 10, 10, 2835, {1, 10, true}, testing::kRefusedBytes);
+  ASSERT_FALSE(writer);
+  EXPECT_EQ(writer.error(), allocation_failure("APNG file", testing::kRefusedBytes));
 }
 
 TEST(Apng, IdatSplitsAtTheLimitToo) {

@@ -1,7 +1,9 @@
 #include "png/png_encode.h"
 #include "png/png_file.h"
 #include "png/zlib_stream.h"
+#include "common/allocation_failure.h"
 #include "common/worker_pool.h"
+#include "refused_allocation.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -33,6 +35,63 @@ std::vector<std::uint8_t> noise(std::size_t n, unsigned seed) {
   return v;
 }
 
+// The zlib stream the builder makes of a raster handed over in blocks of `block_rows` rows, in
+// the given order (all blocks in increasing order when none is given).
+std::vector<std::uint8_t> built_stream(const std::vector<std::uint8_t>& pixels, std::size_t bpr,
+                                       std::size_t height, std::size_t block_rows,
+                                       std::vector<std::size_t> order = {}) {
+  std::vector<std::uint8_t> stream;
+  ZlibStreamBuilder builder(pixels, bpr, height, block_rows, stream);
+  if (order.empty()) {
+    for (std::size_t block = 0; block < builder.block_count(); ++block) order.push_back(block);
+  }
+  EXPECT_EQ(builder.block_count(), order.size());
+  for (const std::size_t block : order) builder.block_ready(block);
+  EXPECT_TRUE(builder.finish());
+  EXPECT_EQ(stream.size(), builder.stream_size());
+  EXPECT_EQ(builder.stream_crc32(), crc32(0, stream.data(), static_cast<uInt>(stream.size())));
+  return stream;
+}
+
+// The stream of the whole raster handed over as one block.
+std::vector<std::uint8_t> whole_stream(const std::vector<std::uint8_t>& pixels, std::size_t bpr,
+                                       std::size_t height) {
+  return built_stream(pixels, bpr, height, height);
+}
+
+// The filtered data the encoder wrote: its stream, inflated.
+std::vector<std::uint8_t> encoded_filtered_data(const std::vector<std::uint8_t>& pixels,
+                                                std::size_t bpr, std::size_t height) {
+  return inflate_zlib(whole_stream(pixels, bpr, height), (bpr + 1) * height);
+}
+
+// The filtered data as the PNG rule makes it, row by row, from whole filtered rows: the type
+// whose bytes, taken as signed numbers, have the smallest sum of absolute values (the lower type
+// on a tie), then the row filtered with it.
+std::vector<std::uint8_t> reference_filtered_data(const std::vector<std::uint8_t>& pixels,
+                                                  std::size_t bpr, std::size_t height) {
+  std::vector<std::uint8_t> filtered, zero(bpr, 0), out(bpr), best_row;
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::span<const std::uint8_t> row(pixels.data() + r * bpr, bpr);
+    const std::span<const std::uint8_t> prior(r ? pixels.data() + (r - 1) * bpr : zero.data(), bpr);
+    std::uint64_t best_sum = UINT64_MAX;
+    std::uint8_t best = 0;
+    for (std::uint8_t type = 0; type < 5; ++type) {
+      apply_png_filter(static_cast<Filter>(type), row, prior, out);
+      std::uint64_t sum = 0;
+      for (const std::uint8_t b : out) sum += b < 128 ? b : 256 - b;
+      if (sum < best_sum) {
+        best = type;
+        best_sum = sum;
+        best_row = out;
+      }
+    }
+    filtered.push_back(best);
+    filtered.insert(filtered.end(), best_row.begin(), best_row.end());
+  }
+  return filtered;
+}
+
 TEST(PngFilters, MatchTheStandardDefinitions) {
   const std::vector<std::uint8_t> prior = {10, 20, 30, 40, 50, 60, 70, 80};
   const std::vector<std::uint8_t> row = {15, 25, 35, 45, 5, 65, 200, 90};
@@ -59,7 +118,7 @@ TEST(PngFilters, ChoiceIsMinimalSumWithLowerTypeOnTies) {
   const std::size_t w = 3, bpr = w * 4;
   std::vector<std::uint8_t> pixels(bpr * 4, 0);
   for (std::size_t i = 0; i < bpr; ++i) pixels[2 * bpr + i] = pixels[3 * bpr + i] = static_cast<std::uint8_t>(i * 37);
-  const auto filtered = filter_rows(pixels, bpr, 4);
+  const auto filtered = encoded_filtered_data(pixels, bpr, 4);
   ASSERT_EQ(filtered.size(), 4 * (bpr + 1));
   EXPECT_EQ(filtered[0], 0);
   EXPECT_EQ(filtered[bpr + 1], 0);
@@ -85,7 +144,8 @@ TEST(PngFilters, ChoiceMatchesTheSumsOfEveryFilter) {
       }
     }
   }
-  const auto filtered = filter_rows(pixels, bpr, height);
+  const auto filtered = encoded_filtered_data(pixels, bpr, height);
+  ASSERT_EQ(filtered.size(), height * (bpr + 1));
   std::vector<std::uint8_t> zero(bpr, 0), out(bpr);
   std::array<int, 5> chosen{};
   for (std::size_t r = 0; r < height; ++r) {
@@ -132,7 +192,7 @@ TEST(PngFilters, PiecesFilterAsTheWholeDoes) {
           << "filter " << type << ", bytes " << begin << " to " << end;
     }
   }
-  const auto filtered = filter_rows(pixels, bpr, height);
+  const auto filtered = reference_filtered_data(pixels, bpr, height);
   std::vector<std::uint8_t> filters(height);
   for (std::size_t r = 0; r < height; ++r) filters[r] = filtered[r * stride];
   const std::size_t data_pieces[][2] = {{0, filtered.size()}, {0, 1}, {1, stride}, {stride - 1, stride + 1},
@@ -155,7 +215,7 @@ TEST(PngStream, EverySegmentIsDeflatedInOneCallWithRoomForItsWorstCase) {
   // Smooth rows in the middle, so that some segments compress well and others not at all.
   for (std::size_t r = 150; r < 260; ++r)
     for (std::size_t i = 0; i < bpr; ++i) pixels[r * bpr + i] = static_cast<std::uint8_t>(i / 8 + r);
-  const auto filtered = filter_rows(pixels, bpr, height);
+  const auto filtered = reference_filtered_data(pixels, bpr, height);
   ASSERT_GT(filtered.size(), 3 * kSegmentBytes);
   std::vector<std::uint8_t> expected = {0x78, 0x9C};
   for (std::size_t begin = 0; begin < filtered.size(); begin += kSegmentBytes) {
@@ -175,17 +235,17 @@ TEST(PngStream, EverySegmentIsDeflatedInOneCallWithRoomForItsWorstCase) {
   }
   const uLong adler = adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size()));
   for (int shift = 24; shift >= 0; shift -= 8) expected.push_back(static_cast<std::uint8_t>(adler >> shift));
-  EXPECT_EQ(encode_zlib_parallel(pixels, bpr, height), expected);
+  EXPECT_EQ(whole_stream(pixels, bpr, height), expected);
 }
 
 TEST(PngStream, SegmentsJoinIntoOneValidZlibStream) {
   for (const std::size_t height : {1u, 100u, 700u}) {
     const std::size_t bpr = 400 * 4;
     const auto pixels = noise(bpr * height, static_cast<unsigned>(height));
-    const auto filtered = filter_rows(pixels, bpr, height);
-    const auto segments = deflate_segments(filtered);
-    EXPECT_EQ(segments.size(), (filtered.size() + kSegmentBytes - 1) / kSegmentBytes);
-    const auto stream = encode_zlib_parallel(pixels, bpr, height);
+    const auto filtered = reference_filtered_data(pixels, bpr, height);
+    EXPECT_EQ(segment_count(filtered.size()),
+              (filtered.size() + kSegmentBytes - 1) / kSegmentBytes);
+    const auto stream = whole_stream(pixels, bpr, height);
     EXPECT_EQ(stream[0], 0x78);
     EXPECT_EQ(stream[1], 0x9C);
     EXPECT_EQ(inflate_zlib(stream, filtered.size()), filtered);
@@ -198,23 +258,10 @@ TEST(PngStream, SegmentsJoinIntoOneValidZlibStream) {
 
 TEST(PngStream, EmptyAndSinglePixelRasters) {
   const std::vector<std::uint8_t> pixel = {1, 2, 3, 4};
-  const auto stream = encode_zlib_parallel(pixel, 4, 1);
+  const auto stream = whole_stream(pixel, 4, 1);
   EXPECT_EQ(inflate_zlib(stream, 5), (std::vector<std::uint8_t>{0, 1, 2, 3, 4}));
-  const auto empty = encode_zlib_parallel({}, 0, 0);
+  const auto empty = whole_stream({}, 0, 0);
   EXPECT_TRUE(inflate_zlib(empty, 0).empty());
-}
-
-std::vector<std::uint8_t> built_stream(const std::vector<std::uint8_t>& pixels, std::size_t bpr,
-                                       std::size_t height, std::size_t block_rows,
-                                       const std::vector<std::size_t>& order) {
-  std::vector<std::uint8_t> stream;
-  ZlibStreamBuilder builder(pixels, bpr, height, block_rows, stream);
-  EXPECT_EQ(builder.block_count(), order.size());
-  for (const std::size_t block : order) builder.block_ready(block);
-  builder.finish();
-  EXPECT_EQ(stream.size(), builder.stream_size());
-  EXPECT_EQ(builder.stream_crc32(), crc32(0, stream.data(), static_cast<uInt>(stream.size())));
-  return stream;
 }
 
 TEST(PngStream, BlocksHandedOverInAnyOrderGiveTheWholeRasterStream) {
@@ -225,7 +272,8 @@ TEST(PngStream, BlocksHandedOverInAnyOrderGiveTheWholeRasterStream) {
   // Rows equal to the rows above them, so that Up wins there and the prior row matters.
   for (std::size_t r = 300; r < 340; ++r)
     std::copy_n(pixels.begin() + (r - 1) * bpr, bpr, pixels.begin() + r * bpr);
-  const auto whole = encode_zlib_parallel(pixels, bpr, height);
+  const auto whole = whole_stream(pixels, bpr, height);
+  ASSERT_EQ(inflate_zlib(whole, height * (bpr + 1)), reference_filtered_data(pixels, bpr, height));
   for (const std::size_t block_rows : {32u, 7u, 700u, 1000u}) {
     const std::size_t blocks = (height + block_rows - 1) / block_rows;
     std::vector<std::size_t> order(blocks);
@@ -238,7 +286,7 @@ TEST(PngStream, BlocksHandedOverInAnyOrderGiveTheWholeRasterStream) {
   std::vector<std::uint8_t> parallel;
   ZlibStreamBuilder builder(pixels, bpr, height, 3, parallel);
   pool::for_each_index(builder.block_count(), [&](std::size_t b) { builder.block_ready(b); });
-  builder.finish();
+  EXPECT_TRUE(builder.finish());
   EXPECT_EQ(parallel, whole);
 }
 
@@ -254,14 +302,21 @@ TEST(PngStream, RowsReportedDoneAreNeverReadAgain) {
   auto pixels = noise(bpr * height, 17);
   for (std::size_t i = bpr; i < pixels.size(); ++i)
     pixels[i] = static_cast<std::uint8_t>(pixels[i - bpr] + pixels[i] % 3);
-  const auto whole = encode_zlib_parallel(pixels, bpr, height);
+  const auto whole = whole_stream(pixels, bpr, height);
   std::vector<std::size_t> written_after;  // stream length once segments [0, k) are written
   std::size_t length = 2;
-  for (const DeflateSegment& segment : deflate_segments(filter_rows(pixels, bpr, height))) {
+  const auto filtered = reference_filtered_data(pixels, bpr, height);
+  for (std::size_t begin = 0; begin < filtered.size(); begin += kSegmentBytes) {
+    const std::size_t end = std::min(filtered.size(), begin + kSegmentBytes);
+    std::vector<std::uint8_t> slot(segment_slot_bytes()), spill;
+    const auto compressed = deflate_segment({filtered.data() + begin, end - begin},
+                                            end == filtered.size(), slot, spill);
+    ASSERT_TRUE(compressed);
     written_after.push_back(length);
-    length += segment.compressed.size();
+    length += *compressed;
   }
   written_after.push_back(length + 4);
+  ASSERT_EQ(length + 4, whole.size());
   const std::size_t segments = written_after.size() - 1;
   ASSERT_GT(segments, 5u);
   for (const std::size_t block_rows : {1u, 7u, 32u}) {
@@ -286,7 +341,7 @@ TEST(PngStream, RowsReportedDoneAreNeverReadAgain) {
       } else {
         pool::for_each_index(builder.block_count(), [&](std::size_t b) { builder.block_ready(b); });
       }
-      builder.finish();
+      EXPECT_TRUE(builder.finish());
       EXPECT_EQ(stream, whole) << block_rows << (one_by_one ? " one by one" : " at once");
       ASSERT_FALSE(reports.empty());
       EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << block_rows;
@@ -299,16 +354,31 @@ TEST(PngStream, RowsReportedDoneAreNeverReadAgain) {
   }
 }
 
+// A raster of 2^50 empty rows: the builder's bookkeeping of a byte per row is more than the
+// system gives. The builder then takes no block, writes nothing, and finish() says what it
+// lacked.
+TEST(PngStream, BookkeepingTheSystemRefusesIsReportedByFinish) {
+  std::vector<std::uint8_t> stream;
+  const std::size_t height = testing::kRefusedBytes;
+  ZlibStreamBuilder builder({}, 0, height, height, stream);
+  ASSERT_EQ(builder.block_count(), 1u);
+  builder.block_ready(0);
+  const Status finished = builder.finish();
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error(), allocation_failure("PNG stream", testing::kRefusedBytes));
+  EXPECT_TRUE(stream.empty());
+}
+
 TEST(PngStream, SegmentsTooLargeForTheirSlotSpillWithoutChange) {
   const auto data = noise(100'000, 3);
   for (const bool last : {false, true}) {
     std::vector<std::uint8_t> roomy(segment_slot_bytes()), spill;
-    const std::size_t size = deflate_segment(data, last, roomy, spill);
+    const std::size_t size = deflate_segment(data, last, roomy, spill).value();
     ASSERT_TRUE(spill.empty());
     roomy.resize(size);
     for (const std::size_t slot_size : {0u, 1u, 1000u}) {
       std::vector<std::uint8_t> small(slot_size), small_spill;
-      EXPECT_EQ(deflate_segment(data, last, small, small_spill), size);
+      EXPECT_EQ(deflate_segment(data, last, small, small_spill).value(), size);
       EXPECT_EQ(small_spill, roomy) << slot_size << " " << last;
     }
   }
@@ -317,14 +387,14 @@ TEST(PngStream, SegmentsTooLargeForTheirSlotSpillWithoutChange) {
 TEST(PngFile, IdatCrcCombinedFromTheSegmentsMatchesAPlainCrc) {
   const std::size_t bpr = 300 * 4, height = 500;
   const auto pixels = noise(bpr * height, 11);
-  const auto file = encode_rgba_png(pixels, 300, 500, 2835);
+  const auto file = encode_rgba_png(pixels, 300, 500, 2835).value();
   // Signature, IHDR (25 bytes), pHYs (21 bytes), then IDAT.
   const std::size_t idat = 8 + 25 + 21;
   const std::uint32_t length = std::uint32_t(file[idat]) << 24 | file[idat + 1] << 16 |
                                file[idat + 2] << 8 | file[idat + 3];
   ASSERT_EQ(std::string(file.begin() + idat + 4, file.begin() + idat + 8), "IDAT");
   const std::vector<std::uint8_t> stream(file.begin() + idat + 8, file.begin() + idat + 8 + length);
-  EXPECT_EQ(stream, encode_zlib_parallel(pixels, bpr, height));
+  EXPECT_EQ(stream, whole_stream(pixels, bpr, height));
   const uLong crc = crc32(0, file.data() + idat + 4, length + 4);
   const std::size_t at = idat + 8 + length;
   EXPECT_EQ((std::uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]),
@@ -337,14 +407,16 @@ TEST(PngFile, IdatCrcCombinedFromTheSegmentsMatchesAPlainCrc) {
 TEST(PngFile, LongStreamsAreSplitOverIdatChunksInPlace) {
   const std::uint32_t w = 30, h = 8;
   const auto pixels = noise(std::size_t{w} * h * 4, 19);
-  const auto stream = encode_zlib_parallel(pixels, w * 4, h);
+  const auto stream = whole_stream(pixels, w * 4, h);
   for (const std::uint64_t max_chunk : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{100},
                                         std::uint64_t{stream.size() - 1}, std::uint64_t{stream.size()},
                                         kMaxChunkBytes}) {
-    PngFileWriter file(w, h, 2835, max_chunk);
+    auto created = PngFileWriter::create(w, h, 2835, max_chunk);
+    ASSERT_TRUE(created);
+    PngFileWriter& file = *created;
     ZlibStreamBuilder builder(pixels, w * 4, h, 3, file.stream_target());
     for (std::size_t b = builder.block_count(); b-- > 0;) builder.block_ready(b);
-    builder.finish();
+    ASSERT_TRUE(builder.finish());
     std::vector<std::uint8_t> expected;
     write_signature(expected);
     write_ihdr(expected, w, h);
@@ -353,6 +425,23 @@ TEST(PngFile, LongStreamsAreSplitOverIdatChunksInPlace) {
     write_png_chunk(expected, "IEND", {});
     EXPECT_EQ(file.finish(builder), expected) << max_chunk;
   }
+}
+
+// 2^24 x 2^24 pixels: room for the longest stream of such a raster is about 2^50 bytes.
+TEST(PngFile, RoomTheSystemRefusesIsAMemoryError) {
+  if (testing::kRefusedNewEndsTheProcess) GTEST_SKIP() << "a refused operator new ends the process";
+  const std::uint32_t side = 1u << 24;
+  auto file = PngFileWriter::create(side, side, 2835);
+  ASSERT_FALSE(file);
+  const Error& error = file.error();
+  EXPECT_EQ(error.kind, ErrorKind::Memory);
+  // The room asked for is the stream's bound and the chunks around it.
+  const std::string prefix = "cannot allocate ", suffix = " bytes for PNG file";
+  ASSERT_TRUE(error.message.starts_with(prefix) && error.message.ends_with(suffix)) << error.message;
+  const std::uint64_t room = std::stoull(error.message.substr(prefix.size()));
+  const std::uint64_t bound = zlib_stream_bound((std::uint64_t{side} * 4 + 1) * side);
+  EXPECT_GT(room, bound);
+  EXPECT_LT(room, bound + bound / 1000);
 }
 
 TEST(PngChunks, LayoutAndCrc) {

@@ -64,7 +64,7 @@ TEST(PngExport, BandsEncodedAsTheyFinishGiveTheFileOfTheFinishedRaster) {
     ASSERT_TRUE(raster);
     if (transparent) unpremultiply_in_place(raster->pixels());
     const auto expected =
-        png::encode_rgba_png(raster->pixels(), raster->width, raster->height, 2835);
+        png::encode_rgba_png(raster->pixels(), raster->width, raster->height, 2835).value();
     const auto file = render_png(scene, 72, transparent);
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, expected) << transparent;

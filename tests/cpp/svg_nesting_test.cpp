@@ -61,14 +61,15 @@ std::string repeated(const std::string& text, std::size_t count) {
 
 TEST(SvgNesting, DeepNoOpGroupsAddOnlyTheirTags) {
   run_on_small_stack([] {
-    const std::string flat = write_svg_document(scene_of(content()), 144);
+    const std::string flat = write_svg_document(scene_of(content()), 144).value();
     ASSERT_NE(embedded_png(flat), "");
-    ASSERT_NE(embedded_png(flat), embedded_png(write_svg_document(scene_of(content(1)), 144)))
+    ASSERT_NE(embedded_png(flat),
+              embedded_png(write_svg_document(scene_of(content(1)), 144).value()))
         << "the image's embedded size must depend on the group transform";
 
     std::vector<SceneNode> root;
     root.push_back(nested(content(), kDeepNesting));
-    const std::string deep = write_svg_document(scene_of(std::move(root)), 144);
+    const std::string deep = write_svg_document(scene_of(std::move(root)), 144).value();
 
     std::string expected = flat;
     expected.insert(expected.rfind("</svg>\n"), repeated("</g>\n", kDeepNesting));

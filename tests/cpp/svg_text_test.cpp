@@ -98,7 +98,7 @@ TEST(SvgText, RunsBecomeTextElementsWithEmbeddedFonts) {
   ShapedRun empty = ascii_run(bold, "", 12);
   scene.root.push_back(TextNode{{empty, ascii_run(same_face_again, "B", 12)}, 1, 2, Rgba8{}});
 
-  const std::string document = write_svg_document(scene, 72);
+  const std::string document = write_svg_document(scene, 72).value();
   const std::string expected_defs = "<defs><style>\n" + font_face_rule(0, regular) +
                                     font_face_rule(1, bold) + font_face_rule(2, same_face_again) +
                                     "</style></defs>\n";
@@ -129,7 +129,7 @@ TEST(SvgText, ContentIsEscapedAndKeepsTheDocumentWellFormed) {
   Scene scene;
   scene.width = scene.height = 10;
   scene.root.push_back(TextNode{{run}, 0, 0, Rgba8{0, 0, 0, 255}});
-  const std::string document = write_svg_document(scene, 72);
+  const std::string document = write_svg_document(scene, 72).value();
   EXPECT_NE(document.find(">a&lt;b&gt;&amp;&quot;'\t\n\r\xEF\xBF\xBD\xC3\xA9 z</text>\n"),
             std::string::npos);
 }
@@ -213,7 +213,7 @@ TEST(SvgText, RunPositionsFollowHowGlyphsMapToCharacters) {
     Scene scene;
     scene.width = scene.height = 100;
     scene.root.push_back(TextNode{{placed_run(font, c.text, c.glyphs, c.substituted)}, 10, 20, Rgba8{0, 0, 0, 255}});
-    const std::string document = write_svg_document(scene, 72);
+    const std::string document = write_svg_document(scene, 72).value();
     const std::size_t start = document.find("<text");
     ASSERT_NE(start, std::string::npos) << c.what;
     // The content is the run's whole text either way.
@@ -260,7 +260,7 @@ TEST(SvgText, RsvgDrawsTheEmbeddedFontWhereTheRunIs) {
   scene.height = 100;
   scene.root.push_back(TextNode{{run}, 100, 60, Rgba8{0, 0, 0, 255}});
   int width = 0, height = 0;
-  const auto pixels = render_with_rsvg(write_svg_document(scene, 72), &width, &height);
+  const auto pixels = render_with_rsvg(write_svg_document(scene, 72).value(), &width, &height);
   ASSERT_FALSE(pixels.empty()) << "rsvg-convert refused the document";
   // Ink (opaque pixels) lies right of x = 100 pt and above the baseline y = 60 pt, within the
   // cap height of 40 pt Liberation Sans (about 29 pt); nothing is drawn left of the origin.

@@ -10,14 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/allocation_failure.h"
 #include "common/fill_later.h"
 #include "core/scene.h"
 #include "py/binding/list_slots.h"
@@ -57,16 +56,9 @@ void raise_unreservable_length(std::size_t length);
 // false.
 template <class Vector>
 bool reserve_reported_length(Vector& values, std::size_t length) {
-  try {
-    values.reserve(length);
-  } catch (const std::length_error&) {
-    raise_unreservable_length(length);
-    return false;
-  } catch (const std::bad_alloc&) {
-    raise_unreservable_length(length);
-    return false;
-  }
-  return true;
+  if (try_reserve(values, length)) return true;
+  raise_unreservable_length(length);
+  return false;
 }
 
 // Appends every item of a list argument to the empty `values`: refuses a str and non-sequences,
