@@ -262,6 +262,9 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   href += id;
   const std::size_t count =
       node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
+  // A `use` without its own fill-opacity inherits the group's, so an opaque marker colour has to
+  // say it is opaque where the group's fill is not.
+  const bool group_fill_translucent = node.fill && node.fill->a != 255;
   for (std::size_t i = 0; i < count; ++i) {
     out += "<use";
     attribute(out, "xlink:href", href);
@@ -270,7 +273,9 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
     if (node.colors) {
       const Rgba8 color = (*node.colors)[i];
       color_attribute(out, "fill", color);
-      if (color.a != 255) opacity_attribute(out, "fill-opacity", color.a);
+      if (color.a != 255 || group_fill_translucent) {
+        opacity_attribute(out, "fill-opacity", color.a);
+      }
     }
     out += "/>\n";
   }

@@ -286,8 +286,9 @@ def test_colored_markers_keep_colours_aligned_with_kept_points():
     assert body_lines(scene) == [
         '<g fill="#0000ff" fill-opacity="0.502" stroke="none">',
         '<use xlink:href="#m0" x="1.000" y="1.000" fill="#0000ff" fill-opacity="0.502"/>',
-        '<use xlink:href="#m0" x="2.000" y="2.000" fill="#010203"/>',
-        '<use xlink:href="#m0" x="3.000" y="3.000" fill="#040506"/>',
+        # Opaque colours say so: the group's fill-opacity would pass to them otherwise.
+        '<use xlink:href="#m0" x="2.000" y="2.000" fill="#010203" fill-opacity="1.000"/>',
+        '<use xlink:href="#m0" x="3.000" y="3.000" fill="#040506" fill-opacity="1.000"/>',
         "</g>"]
 
 

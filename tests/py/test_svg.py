@@ -182,6 +182,44 @@ def test_dpi_argument_errors():
     assert core.Scene.to_svg.__text_signature__ == "($self, dpi=...)"
 
 
+# ---- per-marker colours -----------------------------------------------------------------------
+
+def effective_fill_opacity(element, parents):
+    """The fill-opacity a reader uses for `element`: its own, else the nearest ancestor's, else 1."""
+    for node in [element, *reversed(parents)]:
+        if node.get("fill-opacity") is not None:
+            return float(node.get("fill-opacity"))
+    return 1.0
+
+
+@pytest.mark.parametrize("alphas", [
+    (64, 255, 128),     # a translucent first colour, then an opaque one
+    (255, 64, 255),     # an opaque first colour
+    (0, 255, 255, 0),
+    (255, 255),
+    (100, 100),
+])
+def test_each_marker_shows_its_own_colour_opacity(alphas):
+    scene = core.Scene(200, 20)
+    xs = [10 + 20 * i for i in range(len(alphas))]
+    colours = [(0, 0, 255, a) for a in alphas]
+    scene.add_markers_xform_colored(xs, [10] * len(xs), 1, 0, 1, 0, "s", 12, colours)
+    root = parse(scene.to_svg())
+    group = next(root.iter(NS + "g"))
+    uses = list(group.iter(NS + "use"))
+    assert len(uses) == len(alphas)
+    for use, alpha in zip(uses, alphas):
+        assert effective_fill_opacity(use, [root, group]) == pytest.approx(alpha / 255, abs=6e-4)
+
+
+def test_rsvg_draws_an_opaque_marker_opaque_after_a_translucent_one():
+    scene = core.Scene(60, 20)
+    scene.add_markers_xform_colored([10, 30, 50], [10, 10, 10], 1, 0, 1, 0, "s", 12,
+                                    [(0, 0, 255, 64), (0, 0, 255, 255), (0, 0, 255, 128)])
+    picture = render(scene.to_svg())
+    assert [picture.getpixel((x, 10))[3] for x in (10, 30, 50)] == [64, 255, 128]
+
+
 # ---- real consumers -------------------------------------------------------------------------
 
 def demo_like_scene():
