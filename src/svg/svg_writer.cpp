@@ -95,28 +95,35 @@ void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRu
   }
 }
 
-// Text content: the four markup characters become entity references, and the characters XML 1.0
-// does not allow in a document (C0 controls other than tab, line feed and carriage return, and
-// U+FFFE, U+FFFF) are left out so that the document stays well-formed.
+// The length of the character at `i` when XML 1.0 does not allow it in a document (C0 controls
+// other than tab, line feed and carriage return, and U+FFFE, U+FFFF), else 0. Such characters are
+// left out of text content so that the document stays well-formed.
+std::size_t disallowed_character_length(std::string_view text, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (byte < 0x20) return byte == '\t' || byte == '\n' || byte == '\r' ? 0 : 1;
+  if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+      (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+    return 3;
+  }
+  return 0;
+}
+
+// Text content: the four markup characters become entity references, and the disallowed
+// characters are left out.
 void append_text_content(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '&': out += "&amp;"; continue;
-      case '"': out += "&quot;"; continue;
-      case '\t': case '\n': case '\r': out += c; continue;
-      default: break;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) continue;
-    if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-      i += 2;  // U+FFFE or U+FFFF
+    if (const std::size_t skipped = disallowed_character_length(text, i)) {
+      i += skipped - 1;
       continue;
     }
-    out += c;
+    const char c = text[i];
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c; break;
+    }
   }
 }
 
@@ -151,20 +158,28 @@ void write_path(SvgWriter& writer, const PathNode& node) {
   out += "/>\n";
 }
 
-void append_coordinate_list(std::string& out, double origin, const std::vector<ShapedGlyph>& glyphs,
+// One coordinate per glyph whose character is in the text content: a reader hands the n-th
+// position to the n-th character it reads, so the glyph of a character left out of the content
+// gives up its position too.
+void append_coordinate_list(std::string& out, double origin, const ShapedRun& run,
                             float ShapedGlyph::*coordinate) {
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    if (i > 0) out += ' ';
-    append_decimal3(out, origin + static_cast<double>(glyphs[i].*coordinate));
+  bool first = true;
+  for (const ShapedGlyph& glyph : run.glyphs) {
+    if (glyph.cluster < run.text.size() && disallowed_character_length(run.text, glyph.cluster)) {
+      continue;
+    }
+    if (!first) out += ' ';
+    first = false;
+    append_decimal3(out, origin + static_cast<double>(glyph.*coordinate));
   }
 }
 
 void glyph_position_attributes(std::string& out, const TextNode& node, const ShapedRun& run) {
   open_attribute(out, "x");
-  append_coordinate_list(out, node.x, run.glyphs, &ShapedGlyph::x);
+  append_coordinate_list(out, node.x, run, &ShapedGlyph::x);
   out += '"';
   open_attribute(out, "y");
-  append_coordinate_list(out, node.y, run.glyphs, &ShapedGlyph::y);
+  append_coordinate_list(out, node.y, run, &ShapedGlyph::y);
   out += '"';
 }
 

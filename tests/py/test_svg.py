@@ -390,3 +390,23 @@ def test_runs_keep_glyph_positions_only_where_each_glyph_draws_one_character(dej
         assert held == (("ltr", "bidi-override") if form == "start ltr" else (None, None))
         pen = np.float32(pen + width)
 
+
+def allowed_in_xml(c):
+    return c in "\t\n\r" or (ord(c) >= 0x20 and c not in "\ufffe\uffff")
+
+
+@pytest.mark.parametrize("text", ["ab\x00cd", "a\x07\x1fb c", "x\ufffey\uffffz", "tab\there"])
+def test_characters_left_out_of_the_content_give_up_their_glyph_positions(dejavu_body, text):
+    scene = core.Scene(400, 40)
+    scene.add_text(12.5, 30.25, text, 10)
+    [(_, node_x, node_y, _, [(run_text, _, _, _, _, glyphs)])] = probe.scene_tree(scene)
+    character_at = dict(zip(utf8_offsets(run_text), run_text))
+    assert [g[3] for g in glyphs] == utf8_offsets(run_text)
+    kept = [g for g in glyphs if allowed_in_xml(character_at[g[3]])]
+    [element] = parse(scene.to_svg()).iter(NS + "text")
+    assert element.text == "".join(c for c in run_text if allowed_in_xml(c))
+    # The n-th position belongs to the n-th character of the content.
+    assert element.get("x") == " ".join(f"{node_x + g[0]:.3f}" for g in kept)
+    assert element.get("y") == " ".join(f"{node_y + g[1]:.3f}" for g in kept)
+    assert len(element.get("x").split()) == len(element.text)
+
