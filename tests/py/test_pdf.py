@@ -468,6 +468,26 @@ def test_a_group_enlarging_10_to_the_20_renders_as_to_png_draws_it():
     assert tuple(picture[30, 50]) == (0, 0, 200)
 
 
+def test_fills_that_bound_no_area_draw_nothing():
+    # Coloured "+" and "x" markers without an edge are filled lines; so are a filled two-point
+    # path and a filled straight polyline. to_png draws none of them (only the green stroke);
+    # ghostscript drew each as a hairline, poppler as a faint one.
+    scene = core.Scene(160, 60)
+    scene.add_markers_xform_colored([0, 1], [0, 0], 40, 20, 1, 20, "+", 16, [(200, 0, 0, 255)] * 2)
+    scene.add_markers_xform_colored([0], [0], 1, 120, 1, 20, "x", 16, [(200, 0, 0, 255)])
+    scene.add_path([(10, 40), (150, 40)], fill_color=BLACK)
+    scene.add_path([(10, 50), (80, 50), (150, 50)], fill_color=BLACK, stroke_color=(0, 150, 0, 255),
+                   stroke_width=2)
+    data = scene.to_pdf()
+    pictures = [raster(scene, 144), rendered(data, 144)]
+    if shutil.which("gs"):
+        pictures.append(rendered_by("gs", data, 144))
+    for picture in pictures:
+        assert tuple(picture[100, 160]) == (0, 150, 0)
+        outside = np.concatenate([picture[:96], picture[104:]])
+        assert outside.min() > 230, np.argwhere(outside.min(axis=2) <= 230)[:5]
+
+
 def test_images_the_writer_cannot_encode_are_left_out():
     scene = core.Scene(40, 40)
     scene.add_image(bytes(15), 2, 2, 0, 0, 10, 10)   # a buffer of the wrong length
