@@ -155,6 +155,9 @@ void PdfDocument::draw_path(const PdfPath& path) {
 
   std::optional<Fill> fill = fill_;
   if (fill) fill->opacity = clamp_unit(fill->opacity);
+  // A fill of a path that bounds no area draws nothing, as in the raster renderer; some readers
+  // would paint a hairline along it.
+  if (fill && !path.encloses_area()) fill.reset();
   std::optional<Stroke> stroke;
   // A line of no width draws nothing, as in the raster renderer.
   if (stroke_ && stroke_->width > 0) {

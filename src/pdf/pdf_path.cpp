@@ -2,8 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace tarnwick::pdf {
+
+namespace {
+
+// Whether the points (x, y pairs) lie on one straight line, compared in 64 bits: a bend too
+// slight to tell there bounds no area a reader could show.
+bool on_one_line(std::span<const float> xy) {
+  const double x0 = xy[0], y0 = xy[1];
+  std::size_t i = 2;
+  while (i < xy.size() && xy[i] == xy[0] && xy[i + 1] == xy[1]) i += 2;
+  if (i >= xy.size()) return true;
+  const double dx = xy[i] - x0, dy = xy[i + 1] - y0;
+  for (std::size_t j = i + 2; j < xy.size(); j += 2) {
+    if ((xy[j] - x0) * dy != (xy[j + 1] - y0) * dx) return false;
+  }
+  return true;
+}
+
+std::size_t coord_count(PdfPath::Verb verb) {
+  switch (verb) {
+    case PdfPath::Verb::Move:
+    case PdfPath::Verb::Line: return 2;
+    case PdfPath::Verb::Cubic: return 6;
+    case PdfPath::Verb::Close: return 0;
+  }
+  return 0;
+}
+
+}  // namespace
 
 bool Transform::is_finite() const {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
@@ -24,6 +53,19 @@ std::optional<std::array<float, 4>> PdfPath::bounds() const {
     box[3] = std::max(box[3], coords_[i + 1]);
   }
   return box;
+}
+
+bool PdfPath::encloses_area() const {
+  const std::span<const float> xy(coords_);
+  std::size_t start = 0, at = 0;
+  for (const Verb verb : verbs_) {
+    if (verb == Verb::Move && at > start) {
+      if (!on_one_line(xy.subspan(start, at - start))) return true;
+      start = at;
+    }
+    at += coord_count(verb);
+  }
+  return at > start && !on_one_line(xy.subspan(start, at - start));
 }
 
 }  // namespace tarnwick::pdf

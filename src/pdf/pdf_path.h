@@ -58,6 +58,10 @@ class PdfPath : public PathNormalizer<PdfPath> {
   // The bounds of every point, control points included: left, top, right, bottom.
   std::optional<std::array<float, 4>> bounds() const;
 
+  // False when each subpath lies on one straight line, control points included: a fill of such
+  // a path covers nothing.
+  bool encloses_area() const;
+
  private:
   friend class PathNormalizer<PdfPath>;
   void append_move(PointF at) {

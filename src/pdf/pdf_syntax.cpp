@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// 2^63, the first magnitude a signed 64-bit integer cannot hold.
+constexpr float kFirstPastInt64 = 9223372036854775808.0f;
+
 // The channel texts, built once: c / 255 correctly rounded to four decimals, trailing zeros
 // dropped (0 -> "0", 128 -> "0.502", 255 -> "1").
 const std::array<std::string, 256>& channel_texts() {
@@ -44,7 +47,15 @@ std::size_t write_number(char* out, float value) {
   }
   const auto [end, ec] = std::to_chars(out, out + kMaxNumberChars, value, std::chars_format::fixed);
   if (ec != std::errc()) raise_fault("PDF number text too long");
-  return static_cast<std::size_t>(end - out);
+  std::size_t length = static_cast<std::size_t>(end - out);
+  // Digits without a point are an integer to a reader, and readers hold integers in 64 bits:
+  // qpdf refuses a larger one outright and poppler misreads it. Such values are written as
+  // reals; every smaller value keeps its plain digits.
+  if (std::abs(value) >= kFirstPastInt64) {
+    out[length++] = '.';
+    out[length++] = '0';
+  }
+  return length;
 }
 
 }  // namespace

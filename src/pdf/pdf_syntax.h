@@ -14,8 +14,9 @@ namespace tarnwick::pdf {
 inline constexpr std::size_t kMaxNumberChars = 64;
 
 // A finite 32-bit value as a PDF number: the shortest digits that read back as the same value,
-// positional (readers accept no exponent), "0" for both zeros. A non-finite value is an internal
-// fault: every caller checks its values before they reach a stream.
+// positional (readers accept no exponent), "0" for both zeros, ".0" after the digits of a value
+// of 2^63 or more in magnitude (readers take bare digits as a 64-bit integer). A non-finite value
+// is an internal fault: every caller checks its values before they reach a stream.
 void append_number(std::string& out, float value);
 void append_number(TextBuffer& out, float value);
 std::string format_number(float value);

@@ -120,6 +120,45 @@ TEST(PdfBackend, PathConversion) {
   }
 }
 
+TEST(PdfBackend, PathsOnOneLineBoundNoArea) {
+  const auto m = [](double x, double y) { return PathElement::move_to({x, y}); };
+  const auto l = [](double x, double y) { return PathElement::line_to({x, y}); };
+  const auto c = [](Point c1, Point c2, Point end) { return PathElement::curve_to(c1, c2, end); };
+  const std::pair<Path, bool> cases[] = {
+      {{m(0, 0), l(10, 0)}, false},
+      {{m(0, 0), l(10, 5), l(20, 10), PathElement::close()}, false},
+      {{m(-4, 0), l(4, 0), m(0, -4), l(0, 4)}, false},  // a plus: two lines
+      {{m(1, 1), l(1, 1), l(1, 1)}, false},              // one point
+      {{m(0, 0), c({1, 1}, {2, 2}, {3, 3})}, false},     // a cubic along a line
+      {{m(0, 0), c({1, 2}, {2, 2}, {3, 3})}, true},      // a bent cubic
+      {{m(0, 0), l(10, 0), l(10, 10)}, true},
+      {{m(-4, 0), l(4, 0), m(0, 0), l(5, 0), l(5, 5)}, true},  // a line, then a triangle
+      {{m(0, 0), l(5, 0), l(5, 5), m(20, 0), l(30, 0)}, true},  // a triangle, then a line
+      {{m(0, 0), l(10, 0), PathElement::close(), l(0, 10)}, false},  // a close starts again
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto path = pdf_path_from_elements(cases[i].first);
+    ASSERT_TRUE(path) << i;
+    EXPECT_EQ(path->encloses_area(), cases[i].second) << i;
+  }
+}
+
+TEST(PdfBackend, FillsThatBoundNoAreaAreLeftOutAndTheirStrokesKept) {
+  Scene scene = scene_of(100, 100);
+  scene.root.push_back(filled({PathElement::move_to({10, 10}), PathElement::line_to({90, 10})},
+                              {255, 0, 0, 255}));
+  PathNode stroked = filled({PathElement::move_to({10, 20}), PathElement::line_to({90, 20})},
+                            {255, 0, 0, 255});
+  stroked.stroke = StrokeSpec{std::nullopt, 2, {0, 0, 255, 255}, LineCap::Butt, LineJoin::Miter};
+  scene.root.push_back(std::move(stroked));
+  scene.root.push_back(filled(square(10, 30, 10), {0, 255, 0, 255}));
+  const std::string content = page_content(export_text(scene));
+  EXPECT_EQ(content.find("1 0 0 sc"), std::string::npos);
+  EXPECT_EQ(count(content, "\nS\n"), 1u);
+  EXPECT_EQ(count(content, "\nf\n"), 1u);
+  EXPECT_EQ(count(content, "\nB\n"), 0u);
+}
+
 TEST(PdfBackend, StrokeConversion) {
   const StrokeSpec spec{
       std::vector<float>{5, 2.5f}, 1.5, {10, 20, 30, 128}, LineCap::Square, LineJoin::Bevel};

@@ -47,7 +47,23 @@ TEST(PdfSyntax, NumbersKeepEveryBitAndNeverUseAnExponent) {
     std::from_chars(text.data(), text.data() + text.size(), back);
     EXPECT_EQ(back, v) << text;
   }
-  EXPECT_EQ(format_number(FLT_MAX).size(), 39u);
+  EXPECT_EQ(format_number(FLT_MAX).size(), 41u);
+}
+
+TEST(PdfSyntax, NumbersPastTheSixtyFourBitIntegersAreWrittenAsReals) {
+  const NumberCase cases[] = {
+      {9223371487098961920.0f, "9223371487098961920"},  // the float just below 2^63
+      {9223372036854775808.0f, "9223372036854775808.0"},
+      {-9223372036854775808.0f, "-9223372036854775808.0"},
+      {1e20f, "100000002004087734272.0"},
+      {FLT_MAX, "340282346638528859811704183484516925440.0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_number(c.value), c.text) << c.value;
+    TextBuffer buffer;
+    append_number(buffer, c.value);
+    EXPECT_EQ(std::string(buffer.view()), c.text);
+  }
 }
 
 TEST(PdfSyntax, NonFiniteNumbersAreAFault) {

@@ -420,6 +420,74 @@ def test_elements_that_would_need_non_finite_numbers_are_left_out():
     assert not ((picture[..., 0] > 200) & (picture[..., 1] < 60) & (picture[..., 2] < 60)).any()
 
 
+def huge_page_scene():
+    scene = core.Scene(1e19, 100)
+    scene.add_text(10, 50, "wide", 10, BLACK)
+    return scene
+
+
+def far_group_scene():
+    # Nothing of the group reaches the page, but its transform is still written.
+    scene = core.Scene(100, 100)
+    scene.begin_group(1, 0, 0, 1, 1e20, 0)
+    scene.add_text(0, 50, "far", 10, BLACK)
+    scene.end_group()
+    return scene
+
+
+def wide_stroke_scene():
+    scene = core.Scene(100, 100)
+    scene.add_path([(0, 50), (100, 50)], stroke_color=BLACK, stroke_width=1e20, dash=[1e20, 1e20])
+    return scene
+
+
+def huge_text_scene():
+    scene = core.Scene(100, 100)
+    scene.add_text(10, 50, "A", 1e20, BLACK)
+    return scene
+
+
+@pytest.mark.parametrize("make", [huge_page_scene, far_group_scene, wide_stroke_scene, huge_text_scene])
+def test_numbers_past_the_64_bit_integers_are_written_as_reals(make):
+    # Bare digits of 2^63 or more are an integer qpdf cannot read at all (checked fails).
+    found = objects(make().to_pdf())
+    [page] = [v for v in found.values() if isinstance(v, dict) and v.get("/Type") == "/Page"]
+    if make is huge_page_scene:
+        assert page["/MediaBox"][2] == pytest.approx(1e19)
+    else:
+        content = found[page["/Contents"]]["data"]
+        assert re.search(rb"(?<![\d.])100000002004087734272\.0(?!\d)", content), content
+
+
+def test_a_group_enlarging_10_to_the_20_renders_as_to_png_draws_it():
+    scene = core.Scene(120, 60)
+    scene.begin_group(1e20, 0, 0, 1e20, 10, 10)
+    scene.add_path([(0, 0), (8e-19, 0), (8e-19, 4e-19), (0, 4e-19)], fill_color=(0, 0, 200, 255), close=True)
+    scene.end_group()
+    picture = assert_renders_alike(scene, 72)
+    assert tuple(picture[30, 50]) == (0, 0, 200)
+
+
+def test_fills_that_bound_no_area_draw_nothing():
+    # Coloured "+" and "x" markers without an edge are filled lines; so are a filled two-point
+    # path and a filled straight polyline. to_png draws none of them (only the green stroke);
+    # ghostscript drew each as a hairline, poppler as a faint one.
+    scene = core.Scene(160, 60)
+    scene.add_markers_xform_colored([0, 1], [0, 0], 40, 20, 1, 20, "+", 16, [(200, 0, 0, 255)] * 2)
+    scene.add_markers_xform_colored([0], [0], 1, 120, 1, 20, "x", 16, [(200, 0, 0, 255)])
+    scene.add_path([(10, 40), (150, 40)], fill_color=BLACK)
+    scene.add_path([(10, 50), (80, 50), (150, 50)], fill_color=BLACK, stroke_color=(0, 150, 0, 255),
+                   stroke_width=2)
+    data = scene.to_pdf()
+    pictures = [raster(scene, 144), rendered(data, 144)]
+    if shutil.which("gs"):
+        pictures.append(rendered_by("gs", data, 144))
+    for picture in pictures:
+        assert tuple(picture[100, 160]) == (0, 150, 0)
+        outside = np.concatenate([picture[:96], picture[104:]])
+        assert outside.min() > 230, np.argwhere(outside.min(axis=2) <= 230)[:5]
+
+
 def test_images_the_writer_cannot_encode_are_left_out():
     scene = core.Scene(40, 40)
     scene.add_image(bytes(15), 2, 2, 0, 0, 10, 10)   # a buffer of the wrong length
