@@ -180,12 +180,27 @@ void choose_row_filters(std::span<const std::uint8_t> pixels, std::size_t bytes_
   });
 }
 
+namespace {
+
+// Bytes [begin, begin + out.size()) of the first row, filtered against the row of zeros above
+// it. The filters read the prior row only under those bytes and one pixel to their left, so
+// zeros for that much are enough, seen through a view of the row that starts one pixel before
+// the piece: a segment of a very wide first row then costs its own length, not the row's.
+void filter_first_row_piece(Filter filter, std::span<const std::uint8_t> row, std::size_t begin,
+                            std::span<std::uint8_t> out) {
+  constexpr std::size_t bpp = 4;
+  const std::size_t shift = begin >= bpp ? begin - bpp : 0;
+  const std::vector<std::uint8_t> zeros(begin - shift + out.size(), 0);
+  apply_png_filter(filter, row.subspan(shift), zeros, begin - shift, out);
+}
+
+}  // namespace
+
 void filter_data_range(std::span<const std::uint8_t> pixels, std::size_t bytes_per_row,
                        std::span<const std::uint8_t> filters, std::size_t begin,
                        std::span<std::uint8_t> out) {
   const std::size_t stride = bytes_per_row + 1;
   const std::size_t end = begin + out.size();
-  std::vector<std::uint8_t> zero_row;
   for (std::size_t at = begin; at < end;) {
     const std::size_t r = at / stride;
     const std::size_t row_begin = r * stride;
@@ -196,12 +211,15 @@ void filter_data_range(std::span<const std::uint8_t> pixels, std::size_t bytes_p
     const std::size_t first = std::max(at, row_begin + 1) - row_begin - 1;
     const std::size_t last = row_end - row_begin - 1;
     if (last > first) {
-      if (r == 0 && zero_row.empty()) zero_row.assign(bytes_per_row, 0);
+      const auto filter = static_cast<Filter>(filters[r]);
       const std::span<const std::uint8_t> row = pixels.subspan(r * bytes_per_row, bytes_per_row);
-      const std::span<const std::uint8_t> prior =
-          r == 0 ? std::span<const std::uint8_t>(zero_row)
-                 : pixels.subspan((r - 1) * bytes_per_row, bytes_per_row);
-      apply_png_filter(static_cast<Filter>(filters[r]), row, prior, first, {target, last - first});
+      const std::span<std::uint8_t> piece(target, last - first);
+      if (r == 0) {
+        filter_first_row_piece(filter, row, first, piece);
+      } else {
+        apply_png_filter(filter, row, pixels.subspan((r - 1) * bytes_per_row, bytes_per_row),
+                         first, piece);
+      }
     }
     at = row_end;
   }

@@ -6,6 +6,7 @@
 #include "refused_allocation.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -202,6 +203,46 @@ TEST(PngFilters, PiecesFilterAsTheWholeDoes) {
     filter_data_range(pixels, bpr, filters, begin, piece);
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), filtered.begin() + begin))
         << "bytes " << begin << " to " << end;
+  }
+}
+
+// A first row far wider than memory: only its two ends are real pages, the rest is address
+// space that is never touched. A piece of its filtered data must be made from the bytes under
+// the piece alone (the row above it is all zeros), never from a zero row as wide as the image.
+TEST(PngFilters, PiecesOfAVeryWideFirstRowNeedOnlyTheirOwnBytes) {
+  constexpr std::size_t bpr = std::size_t{1} << 38, page_bytes = std::size_t{1} << 16;
+  void* const base = mmap(nullptr, bpr, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) GTEST_SKIP() << "no address space for a 2^38-byte row";
+  struct Unmap {
+    void* at;
+    ~Unmap() { munmap(at, bpr); }
+  } unmap{base};
+  auto* const bytes = static_cast<std::uint8_t*>(base);
+  for (std::uint8_t* end : {bytes, bytes + bpr - page_bytes}) {
+    ASSERT_EQ(mprotect(end, page_bytes, PROT_READ | PROT_WRITE), 0);
+    const auto values = noise(page_bytes, 5);
+    std::copy(values.begin(), values.end(), end);
+  }
+  const std::span<const std::uint8_t> pixels(bytes, bpr);
+  // Filtered data offsets: the type byte and the row's first bytes, and the row's last bytes.
+  const std::size_t pieces[][2] = {{0, 40}, {3, 9}, {bpr - 100, bpr + 1}};
+  for (int type = 0; type < 5; ++type) {
+    const std::uint8_t filters[] = {static_cast<std::uint8_t>(type)};
+    for (const auto& [begin, end] : pieces) {
+      std::vector<std::uint8_t> piece(end - begin);
+      filter_data_range(pixels, bpr, filters, begin, piece);
+      for (std::size_t at = begin; at < end; ++at) {
+        std::uint8_t expected = static_cast<std::uint8_t>(type);
+        if (at > 0) {
+          // Against zeros above: Up is None, Paeth picks the left byte as Sub does.
+          const std::size_t i = at - 1;
+          const int x = pixels[i], left = i >= 4 ? pixels[i - 4] : 0;
+          const int predicted = type == 1 || type == 4 ? left : type == 3 ? left >> 1 : 0;
+          expected = static_cast<std::uint8_t>(x - predicted);
+        }
+        ASSERT_EQ(piece[at - begin], expected) << "filter " << type << ", byte " << at;
+      }
+    }
   }
 }
 
