@@ -15,16 +15,25 @@ struct ContextDeleter {
 };
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
-// Geometry within this distance of the raster reaches cairo unchanged. It keeps every device
-// coordinate cairo sees far inside its fixed-point range (about ±8.4 million pixels from the
-// surface), and a stroke cut at the window's edge ends far outside the raster.
-constexpr double kWindowMargin = 1 << 20;
-// Rasters up to this size share one window, so that every band and tile cuts a path alike.
-constexpr double kSharedWindowSide = 1 << 21;
+// Geometry within this distance of the raster reaches cairo unchanged; beyond it, paths are cut
+// to the window, and a stroke cut at the window's edge ends far outside the raster.
+constexpr double kWindowMargin = 1 << 14;
+// The largest window, in px²: an edge inside it has width × height below this. cairo 1.16's
+// anti-aliasing scan converter drops an edge whose width × height passes about 2^35 px² when it
+// is at least as tall as it is wide (a 3 px diagonal line from (-1e5, -1e5) to (1e5, 1e5) drew
+// nothing), which is also far inside cairo's fixed-point range (about ±8.4 million px).
+constexpr double kWindowAreaLimit = 0x1p34;
 
+double window_area(double width, double height) {
+  return (width + 2 * kWindowMargin) * (height + 2 * kWindowMargin);
+}
+
+// A raster whose window fits the limit has one window for all its bands and tiles, so that every
+// one of them cuts a path alike; a larger raster's windows follow its tiles, each at most a canvas
+// (16,384 px) on a side.
 DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, int height,
                                  PixelSize raster) {
-  if (raster.width <= kSharedWindowSide && raster.height <= kSharedWindowSide) {
+  if (window_area(raster.width, raster.height) <= kWindowAreaLimit) {
     return {-kWindowMargin, -kWindowMargin, raster.width + kWindowMargin,
             raster.height + kWindowMargin};
   }

@@ -488,5 +488,35 @@ TEST(RasterFarGeometry, CornersNextToAFarVertexStayInPlace) {
   }
 }
 
+// Edges tens of thousands of pixels long, at least as tall as they are wide: cairo's scan
+// converter drops such an edge when its width × height passes about 2^35 px², so they are cut to
+// the window first and draw as their short counterparts through the same points do.
+TEST(RasterFarGeometry, LongSteepEdgesAreDrawn) {
+  const auto line = [](Point from, Point to) {
+    return stroked({PathElement::move_to(from), PathElement::line_to(to)},
+                   stroke_spec(kBlack, 3, LineCap::Butt, LineJoin::Miter));
+  };
+  const auto sliver = [](Point from, Point to) {
+    return filled({PathElement::move_to(from), PathElement::line_to(to),
+                   PathElement::line_to({to.x + 6, to.y}), PathElement::line_to({from.x + 6, from.y}),
+                   PathElement::close()},
+                  kBlack);
+  };
+  const struct {
+    const char* what;
+    SceneNode far, near;
+  } cases[] = {
+      {"a diagonal stroke", line({-1e5, -1e5}, {1e5, 1e5}), line({-100, -100}, {200, 200})},
+      {"a steep stroke", line({50 - 5e4, 50 - 5e5}, {50 + 5e4, 50 + 5e5}),
+       line({50 - 20, 50 - 200}, {50 + 20, 50 + 200})},
+      {"a diagonal fill", sliver({-3e5, -3e5}, {3e5, 3e5}), sliver({-100, -100}, {200, 200})},
+  };
+  for (const auto& c : cases) {
+    const RgbaRaster far = render_one_band({c.far}, 100, 100);
+    EXPECT_LE(max_difference(far, render_one_band({c.near}, 100, 100)), 1) << c.what;
+    EXPECT_NE(bytes_of(far), bytes_of(render_one_band({}, 100, 100))) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::raster
