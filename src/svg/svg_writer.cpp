@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "common/base64.h"
 #include "common/number_text.h"
@@ -306,19 +307,19 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   out += "</g>\n";
 }
 
-// "matrix(a,b,c,d,e,f)": the scale and rotation entries with the decimals their own size needs,
-// the translation in the parent's units.
+// "matrix(a,b,c,d,e,f)": the entries of each axis with the decimals its own scale needs, the
+// translation in the parent's units.
 void append_matrix(std::string& out, const Affine& m, int translation_decimals) {
-  const int entry_decimals = matrix_entry_decimals(m);
+  const AxisDecimals axis = matrix_axis_decimals(m);
+  const std::pair<double, int> entries[] = {{m.a, axis.x}, {m.b, axis.x}, {m.c, axis.y},
+                                            {m.d, axis.y}, {m.e, translation_decimals},
+                                            {m.f, translation_decimals}};
   out += "matrix(";
-  for (const double v : {m.a, m.b, m.c, m.d}) {
-    append_fixed(out, v, entry_decimals);
+  for (const auto& [value, decimals] : entries) {
+    append_fixed(out, value, decimals);
     out += ',';
   }
-  append_fixed(out, m.e, translation_decimals);
-  out += ',';
-  append_fixed(out, m.f, translation_decimals);
-  out += ')';
+  out.back() = ')';
 }
 
 // The start tag of a group, and its clip path in the definitions. The writer is still in the
