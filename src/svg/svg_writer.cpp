@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "common/base64.h"
 #include "common/number_text.h"
@@ -9,6 +10,7 @@
 #include "core/image_nodes.h"
 #include "core/scene_walk.h"
 #include "png/png_file.h"
+#include "svg/number_precision.h"
 #include "text/shaping.h"
 #include "text/utf8.h"
 
@@ -17,8 +19,6 @@ namespace tarnwick::svg {
 namespace {
 
 // ---- number and attribute forms -------------------------------------------------------------
-
-void append_decimal3(std::string& out, double value) { append_fixed(out, value, 3); }
 
 void append_color(std::string& out, Rgba8 color) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -30,7 +30,7 @@ void append_color(std::string& out, Rgba8 color) {
 }
 
 void append_opacity(std::string& out, std::uint8_t alpha) {
-  append_decimal3(out, static_cast<double>(alpha) / 255.0);
+  append_fixed(out, static_cast<double>(alpha) / 255.0, kDocumentDecimals);
 }
 
 void open_attribute(std::string& out, std::string_view name) {
@@ -45,9 +45,9 @@ void attribute(std::string& out, std::string_view name, std::string_view value) 
   out += '"';
 }
 
-void decimal_attribute(std::string& out, std::string_view name, double value) {
+void decimal_attribute(std::string& out, std::string_view name, double value, int decimals) {
   open_attribute(out, name);
-  append_decimal3(out, value);
+  append_fixed(out, value, decimals);
   out += '"';
 }
 
@@ -64,9 +64,9 @@ void opacity_attribute(std::string& out, std::string_view name, std::uint8_t alp
 }
 
 // fill, fill-opacity, fill-rule, then the stroke attributes or stroke="none": the paint of a
-// path element and of a marker group.
+// path element and of a marker group. Lengths get `decimals`.
 void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRule fill_rule,
-                      const std::optional<StrokeSpec>& stroke) {
+                      const std::optional<StrokeSpec>& stroke, int decimals) {
   if (fill) {
     color_attribute(out, "fill", *fill);
     if (fill->a != 255) opacity_attribute(out, "fill-opacity", fill->a);
@@ -79,7 +79,7 @@ void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRu
     return;
   }
   color_attribute(out, "stroke", stroke->color);
-  decimal_attribute(out, "stroke-width", stroke->width);
+  decimal_attribute(out, "stroke-width", stroke->width, decimals);
   if (stroke->color.a != 255) opacity_attribute(out, "stroke-opacity", stroke->color.a);
   if (stroke->cap == LineCap::Round) attribute(out, "stroke-linecap", "round");
   if (stroke->cap == LineCap::Square) attribute(out, "stroke-linecap", "square");
@@ -89,7 +89,7 @@ void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRu
     open_attribute(out, "stroke-dasharray");
     for (std::size_t i = 0; i < stroke->dash->size(); ++i) {
       if (i > 0) out += ',';
-      append_decimal3(out, static_cast<double>((*stroke->dash)[i]));
+      append_fixed(out, static_cast<double>((*stroke->dash)[i]), decimals);
     }
     out += '"';
   }
@@ -137,6 +137,12 @@ struct SvgWriter {
   std::uint64_t marker_counter = 0;
   double dpi = 200;
   GroupTransforms transforms;  // of the groups being written, outermost first
+  // Decimals of the coordinates and lengths in each space being written, the document's first
+  // and the innermost group's last (see number_precision.h).
+  std::vector<int> space_decimals{kDocumentDecimals};
+
+  // Decimals of the coordinates and lengths of the nodes being written.
+  int decimals() const { return space_decimals.back(); }
   // The first image that could not be encoded for want of memory: the document fails with it.
   std::optional<Error> failure;
 };
@@ -152,9 +158,9 @@ void write_path(SvgWriter& writer, const PathNode& node) {
   std::string& out = writer.body;
   out += "<path";
   open_attribute(out, "d");
-  svg_path_data(out, node.path);
+  svg_path_data(out, node.path, writer.decimals());
   out += '"';
-  paint_attributes(out, node.fill, node.fill_rule, node.stroke);
+  paint_attributes(out, node.fill, node.fill_rule, node.stroke, writer.decimals());
   out += "/>\n";
 }
 
@@ -162,7 +168,7 @@ void write_path(SvgWriter& writer, const PathNode& node) {
 // position to the n-th character it reads, so the glyph of a character left out of the content
 // gives up its position too.
 void append_coordinate_list(std::string& out, double origin, const ShapedRun& run,
-                            float ShapedGlyph::*coordinate) {
+                            float ShapedGlyph::*coordinate, int decimals) {
   bool first = true;
   for (const ShapedGlyph& glyph : run.glyphs) {
     if (glyph.cluster < run.text.size() && disallowed_character_length(run.text, glyph.cluster)) {
@@ -170,27 +176,29 @@ void append_coordinate_list(std::string& out, double origin, const ShapedRun& ru
     }
     if (!first) out += ' ';
     first = false;
-    append_decimal3(out, origin + static_cast<double>(glyph.*coordinate));
+    append_fixed(out, origin + static_cast<double>(glyph.*coordinate), decimals);
   }
 }
 
-void glyph_position_attributes(std::string& out, const TextNode& node, const ShapedRun& run) {
+void glyph_position_attributes(std::string& out, const TextNode& node, const ShapedRun& run,
+                               int decimals) {
   open_attribute(out, "x");
-  append_coordinate_list(out, node.x, run, &ShapedGlyph::x);
+  append_coordinate_list(out, node.x, run, &ShapedGlyph::x, decimals);
   out += '"';
   open_attribute(out, "y");
-  append_coordinate_list(out, node.y, run, &ShapedGlyph::y);
+  append_coordinate_list(out, node.y, run, &ShapedGlyph::y, decimals);
   out += '"';
 }
 
 // The run's origin and its width, for a reader that shapes the run itself.
-void run_start_attributes(std::string& out, const TextNode& node, const ShapedRun& run) {
+void run_start_attributes(std::string& out, const TextNode& node, const ShapedRun& run,
+                          int decimals) {
   // The first glyph's offset from the pen is not kept; the first glyph of a run is a base, which
   // the shaper does not move.
-  decimal_attribute(out, "x", node.x + static_cast<double>(run.glyphs.front().x));
-  decimal_attribute(out, "y", node.y);
+  decimal_attribute(out, "x", node.x + static_cast<double>(run.glyphs.front().x), decimals);
+  decimal_attribute(out, "y", node.y, decimals);
   const float width = run_width(run);
-  if (std::isfinite(width) && width > 0) decimal_attribute(out, "textLength", width);
+  if (std::isfinite(width) && width > 0) decimal_attribute(out, "textLength", width, decimals);
 }
 
 // Where each glyph is the face's own glyph for one character, every character gets its glyph's
@@ -207,9 +215,9 @@ void write_text(SvgWriter& writer, const TextNode& node) {
     const bool follows_characters = text::glyphs_follow_characters(run);
     out += "<text";
     if (follows_characters) {
-      glyph_position_attributes(out, node, run);
+      glyph_position_attributes(out, node, run, writer.decimals());
     } else {
-      run_start_attributes(out, node, run);
+      run_start_attributes(out, node, run, writer.decimals());
     }
     open_attribute(out, "font-family");
     out += '\'';
@@ -248,10 +256,11 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
 
   std::string& out = writer.body;
   out += "<image";
-  decimal_attribute(out, "x", place.left);
-  decimal_attribute(out, "y", place.top);
-  decimal_attribute(out, "width", place.width);
-  decimal_attribute(out, "height", place.height);
+  const int decimals = writer.decimals();
+  decimal_attribute(out, "x", place.left, decimals);
+  decimal_attribute(out, "y", place.top, decimals);
+  decimal_attribute(out, "width", place.width, decimals);
+  decimal_attribute(out, "height", place.height, decimals);
   attribute(out, "preserveAspectRatio", "none");
   open_attribute(out, "xlink:href");
   out += "data:image/png;base64,";
@@ -266,12 +275,13 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   defs += "<path";
   attribute(defs, "id", id);
   open_attribute(defs, "d");
-  svg_path_data(defs, node.template_path);
+  // The template is drawn in the space of the use elements that place it.
+  svg_path_data(defs, node.template_path, writer.decimals());
   defs += "\"/>\n";
 
   std::string& out = writer.body;
   out += "<g";
-  paint_attributes(out, node.fill, node.fill_rule, node.stroke);
+  paint_attributes(out, node.fill, node.fill_rule, node.stroke, writer.decimals());
   out += ">\n";
   std::string href = "#";
   href += id;
@@ -283,8 +293,8 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   for (std::size_t i = 0; i < count; ++i) {
     out += "<use";
     attribute(out, "xlink:href", href);
-    decimal_attribute(out, "x", node.positions[i].x);
-    decimal_attribute(out, "y", node.positions[i].y);
+    decimal_attribute(out, "x", node.positions[i].x, writer.decimals());
+    decimal_attribute(out, "y", node.positions[i].y, writer.decimals());
     if (node.colors) {
       const Rgba8 color = (*node.colors)[i];
       color_attribute(out, "fill", color);
@@ -297,21 +307,34 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   out += "</g>\n";
 }
 
-// The start tag of a group, and its clip path in the definitions.
-void open_group(SvgWriter& writer, const GroupNode& group) {
+// "matrix(a,b,c,d,e,f)": the entries of each axis with the decimals its own scale needs, the
+// translation in the parent's units.
+void append_matrix(std::string& out, const Affine& m, int translation_decimals) {
+  const AxisDecimals axis = matrix_axis_decimals(m);
+  const std::pair<double, int> entries[] = {{m.a, axis.x}, {m.b, axis.x}, {m.c, axis.y},
+                                            {m.d, axis.y}, {m.e, translation_decimals},
+                                            {m.f, translation_decimals}};
+  out += "matrix(";
+  for (const auto& [value, decimals] : entries) {
+    append_fixed(out, value, decimals);
+    out += ',';
+  }
+  out.back() = ')';
+}
+
+// The start tag of a group, and its clip path in the definitions. The writer is still in the
+// parent's space; `inside_decimals` are those of the group's own space, where its clip lies.
+void open_group(SvgWriter& writer, const GroupNode& group, int inside_decimals) {
   std::string attributes;
-  const Affine& m = group.transform;
-  if (!m.is_identity()) {
+  if (!group.transform.is_identity()) {
     open_attribute(attributes, "transform");
-    attributes += "matrix(";
-    for (const double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
-      append_decimal3(attributes, v);
-      attributes += ',';
-    }
-    attributes.back() = ')';
+    append_matrix(attributes, group.transform, writer.decimals());
     attributes += '"';
   }
-  if (group.opacity < 1.0f) decimal_attribute(attributes, "opacity", static_cast<double>(group.opacity));
+  if (group.opacity < 1.0f) {
+    decimal_attribute(attributes, "opacity", static_cast<double>(group.opacity),
+                      kDocumentDecimals);
+  }
   if (group.clip) {
     const std::string id = counted_id("clip", writer.clip_counter);
     std::string& defs = writer.defs;
@@ -320,7 +343,7 @@ void open_group(SvgWriter& writer, const GroupNode& group) {
     attribute(defs, "clipPathUnits", "userSpaceOnUse");
     defs += "><path";
     open_attribute(defs, "d");
-    svg_path_data(defs, group.clip->path);
+    svg_path_data(defs, group.clip->path, inside_decimals);
     defs += '"';
     if (group.clip->fill_rule == FillRule::EvenOdd) attribute(defs, "clip-rule", "evenodd");
     defs += "/></clipPath>\n";
@@ -345,11 +368,14 @@ class NodeWriting {
   void operator()(const ImageNode& node) { write_image(writer_, node); }
   void operator()(const MarkersNode& node) { write_markers(writer_, node); }
   bool enter_group(const GroupNode& group) {
-    open_group(writer_, group);
     writer_.transforms.enter(group);
+    const int inside = coordinate_decimals(writer_.transforms.current().largest_stretch());
+    open_group(writer_, group, inside);
+    writer_.space_decimals.push_back(inside);
     return true;
   }
   void leave_group(const GroupNode&) {
+    writer_.space_decimals.pop_back();
     writer_.transforms.leave();
     writer_.body += "</g>\n";
   }
@@ -360,7 +386,7 @@ class NodeWriting {
 
 }  // namespace
 
-void svg_path_data(std::string& out, const Path& path) {
+void svg_path_data(std::string& out, const Path& path, int decimals) {
   const std::size_t start = out.size();
   for (const PathElement& element : path) {
     switch (element.verb) {
@@ -372,9 +398,9 @@ void svg_path_data(std::string& out, const Path& path) {
     }
     for (int k = 0; k < element.point_count(); ++k) {
       if (k > 0) out += ' ';
-      append_decimal3(out, element.points[k].x);
+      append_fixed(out, element.points[k].x, decimals);
       out += ' ';
-      append_decimal3(out, element.points[k].y);
+      append_fixed(out, element.points[k].y, decimals);
     }
     out += ' ';
   }

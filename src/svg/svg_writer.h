@@ -39,8 +39,9 @@ struct SvgFontTable {
 // without glyphs included.
 SvgFontTable collect_font_faces(std::span<const SceneNode> nodes);
 
-// "M x y L x y Q … C … Z", each coordinate with three decimals, groups separated by one space.
-void svg_path_data(std::string& out, const Path& path);
+// "M x y L x y Q … C … Z", each coordinate with `decimals` decimals (three in an ordinary
+// figure), groups separated by one space.
+void svg_path_data(std::string& out, const Path& path, int decimals);
 
 // The whole document for the scene's root list; `dpi` sets the resolution of embedded images.
 // Fails only with the MemoryError of an embedded image's buffer that the system refuses.

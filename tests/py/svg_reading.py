@@ -65,3 +65,62 @@ def render(document, zoom=1.0):
                               path], check=True, capture_output=True).stdout
     picture = Image.open(io.BytesIO(png)).convert("RGBA")
     return picture
+
+
+IDENTITY = (1.0, 0.0, 0.0, 1.0, 0.0, 0.0)
+
+
+def matrix_of(element):
+    """The element's transform attribute as (a, b, c, d, e, f); only matrix(...) is written."""
+    text = element.get("transform")
+    if text is None:
+        return IDENTITY
+    assert text.startswith("matrix(") and text.endswith(")"), text
+    values = tuple(float(v) for v in text[len("matrix("):-1].split(","))
+    assert len(values) == 6, text
+    return values
+
+
+def compose(outer, inner):
+    """The transform that applies `inner` first, then `outer`."""
+    a, b, c, d, e, f = outer
+    A, B, C, D, E, F = inner
+    return (a * A + c * B, b * A + d * B, a * C + c * D, b * C + d * D,
+            a * E + c * F + e, b * E + d * F + f)
+
+
+def apply(m, x, y):
+    a, b, c, d, e, f = m
+    return (a * x + c * y + e, b * x + d * y + f)
+
+
+def path_points(d):
+    """The coordinate pairs of path data, in order (the verbs are dropped)."""
+    numbers = [float(t) for t in d.replace("M", " ").replace("L", " ").replace("Q", " ")
+               .replace("C", " ").replace("Z", " ").split()]
+    return list(zip(numbers[0::2], numbers[1::2]))
+
+
+def placed_elements(document):
+    """Every body element below the root with the transform from its own space to the document
+    (the product of the matrices of the g elements around it), in document order; a g element's
+    own transform is part of its entry, since its clip path lies in its own space."""
+    root = parse(document)
+    found = []
+
+    def walk(element, transform):
+        for child in element:
+            if child.tag == NS + "defs":
+                continue
+            inner = compose(transform, matrix_of(child)) if child.tag == NS + "g" else transform
+            found.append((child, inner))
+            walk(child, inner)
+
+    walk(root, IDENTITY)
+    return found
+
+
+def clip_paths(document):
+    """The path data of every clip path, by id."""
+    return {clip.get("id"): clip.find(NS + "path").get("d")
+            for clip in parse(document).iter(NS + "clipPath")}
