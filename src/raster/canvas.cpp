@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/huge_pages.h"
+#include "core/drawable.h"
 #include "raster/pixel_ops.h"
 
 namespace tarnwick::raster {
@@ -352,12 +353,10 @@ void CoverageMask::multiply_by(const CoverageMask& outer) {
 }
 
 std::optional<cairo_matrix_t> device_matrix(const Affine& t) {
+  if (!transform_is_drawable(t)) return std::nullopt;
   cairo_matrix_t m;
   cairo_matrix_init(&m, to_f32(t.a), to_f32(t.b), to_f32(t.c), to_f32(t.d), to_f32(t.e),
                     to_f32(t.f));
-  for (const double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) {
-    if (!std::isfinite(v)) return std::nullopt;
-  }
   cairo_matrix_t inverse = m;
   if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return std::nullopt;
   for (const double v : {inverse.xx, inverse.yx, inverse.xy, inverse.yy, inverse.x0, inverse.y0}) {
@@ -455,7 +454,7 @@ void fill_path(Canvas& canvas, const RasterPath& path, const Paint& paint, FillR
 void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
                  const RasterStroke& stroke, const Affine& transform, const CoverageMask* mask,
                  const SegmentBoxes* boxes) {
-  if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
+  if (!stroke_width_paints(stroke.width)) return;
   const auto m = device_matrix(transform);
   if (!m) return;
   const BoundsF box = device_box(path.bounds, *m);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/worker_pool.h"
+#include "core/drawable.h"
 #include "raster/pixel_ops.h"
 
 namespace tarnwick::raster {
@@ -104,7 +105,7 @@ std::optional<MarkerSprites> build_marker_sprites(const RasterPath& path,
   }
   // The stroke paints beyond the outline; without this margin its outer edge would be cut off.
   double reach = 0;
-  if (stroke && stroke->stroke.width > 0 && std::isfinite(stroke->stroke.width)) {
+  if (stroke && stroke_width_paints(stroke->stroke.width)) {
     reach = stroke_reach(stroke->stroke) * Affine{a, b, c, d, 0, 0}.largest_stretch();
   }
   const double ox = std::floor(left - 1.5 - reach), oy = std::floor(top - 1.5 - reach);

@@ -1,28 +1,17 @@
 #include "raster/raster_path.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "core/drawable.h"
 #include "core/stroke_dash.h"
 
 namespace tarnwick::raster {
 
 std::optional<RasterPath> RasterPathBuilder::finish() {
-  if (points_given() < 2) return std::nullopt;
   RasterPath path{std::move(data_), {}};
-  float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  bool finite = true;
-  path.for_each_point([&](double x, double y) {
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    finite = finite && std::isfinite(fx) && std::isfinite(fy);
-    left = std::min(left, fx);
-    right = std::max(right, fx);
-    top = std::min(top, fy);
-    bottom = std::max(bottom, fy);
-  });
-  // The extent must be finite too: points near ±FLT_MAX on both sides give an infinite width.
-  if (!finite || !std::isfinite(right - left) || !std::isfinite(bottom - top)) return std::nullopt;
-  path.bounds = {left, top, right, bottom};
+  PointBounds bounds;
+  path.for_each_point(
+      [&](double x, double y) { bounds.add(static_cast<float>(x), static_cast<float>(y)); });
+  if (!PathShape{points_given(), bounds.finite()}.drawable()) return std::nullopt;
+  path.bounds = {bounds.left(), bounds.top(), bounds.right(), bounds.bottom()};
   return path;
 }
 

@@ -22,7 +22,7 @@ struct BoundsF {
 
 // Contours as cairo path data (moves, lines, cubics, closes), every coordinate given a 32-bit
 // float value (the control points of a raised quadratic excepted). Never empty: the builder
-// refuses paths with fewer than two points or with bounds that are not finite.
+// refuses the paths no back end draws (core/drawable.h).
 struct RasterPath {
   std::vector<cairo_path_data_t> data;
   BoundsF bounds;  // of every point, control points included
