@@ -6,6 +6,7 @@
 
 #include "common/fault.h"
 #include "common/number_text.h"
+#include "core/drawable.h"
 #include "core/embedded_image.h"
 #include "core/scene_walk.h"
 #include "core/stroke_dash.h"
@@ -25,16 +26,16 @@ std::optional<Fill> fill_of(const std::optional<Rgba8>& color, FillRule rule) {
   return Fill{rgb_of(*color), opacity_of(*color), rule};
 }
 
+// A stroke of a width that cannot be drawn is no stroke: the fill is still drawn.
 std::optional<Stroke> stroke_of(const std::optional<StrokeSpec>& spec) {
-  if (!spec) return std::nullopt;
+  if (!spec || !stroke_width_is_usable(spec->width)) return std::nullopt;
   return pdf_stroke_from_spec(*spec);
 }
 
 // A translation to a point, or none when the point is not finite in 32 bits.
 std::optional<Transform> translation_to(double x, double y) {
-  const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
-  if (!std::isfinite(fx) || !std::isfinite(fy)) return std::nullopt;
-  return Transform::translate(fx, fy);
+  if (!finite_f32(x) || !finite_f32(y)) return std::nullopt;
+  return Transform::translate(to_f32(x), to_f32(y));
 }
 
 // ---- leaf nodes -------------------------------------------------------------------------------
@@ -90,12 +91,14 @@ std::optional<CutBox> text_bounds(const TextNode& node) {
 // Font bytes that do not parse are a fault wherever the text lies: the runs a node would write
 // are checked even when it cannot reach the page, through the face cache the writer's fonts come
 // from.
-void check_run_faces(const TextNode& node) {
-  for (const ShapedRun& run : node.runs) {
-    if (!run.glyphs.empty() && !text::cached_face({run.font_bytes, run.face_index})) {
-      raise_fault("invalid font data");
-    }
+void check_run_face(const ShapedRun& run) {
+  if (!run.glyphs.empty() && !text::cached_face({run.font_bytes, run.face_index})) {
+    raise_fault("invalid font data");
   }
+}
+
+void check_run_faces(const TextNode& node) {
+  for (const ShapedRun& run : node.runs) check_run_face(run);
 }
 
 void draw_text_node(PdfRenderContext& context, PdfDocument& document, const TextNode& node) {
@@ -112,6 +115,11 @@ void draw_text_node(PdfRenderContext& context, PdfDocument& document, const Text
   const auto x = static_cast<float>(node.x), y = static_cast<float>(node.y);
   for (const ShapedRun& run : node.runs) {
     if (run.glyphs.empty()) continue;
+    // A run that cannot be drawn brings no font into the document.
+    if (!text_run_is_drawable(node, run)) {
+      check_run_face(run);
+      continue;
+    }
     auto [cached, inserted] = context.font_cache.try_emplace(run.font_bytes.get());
     if (inserted) {
       const auto font = document.create_font(run.font_bytes, run.face_index);
@@ -125,13 +133,11 @@ void draw_text_node(PdfRenderContext& context, PdfDocument& document, const Text
 
 void draw_image_node(PdfRenderContext& context, PdfDocument& document, const ImageNode& node) {
   const ImageDestination place = image_destination(node);
-  const std::optional<Transform> placement = translation_to(place.left, place.top);
-  const auto width = static_cast<float>(place.width), height = static_cast<float>(place.height);
   // An image that would not be drawn is not embedded either.
-  if (!placement || !(width > 0) || !(height > 0) || !std::isfinite(width) ||
-      !std::isfinite(height)) {
-    return;
-  }
+  if (!image_destination_is_drawable(place)) return;
+  const std::optional<Transform> placement = translation_to(place.left, place.top);
+  const auto width = to_f32(place.width), height = to_f32(place.height);
+  if (!placement || !(width > 0) || !(height > 0)) return;
   const CutBox covered{place.left, place.top, place.left + place.width, place.top + place.height};
   if (!within_user_limit({place.left, place.top}) ||
       !within_user_limit({covered.right, covered.bottom}) ||
@@ -240,10 +246,10 @@ struct PageDrawer {
   void operator()(const ImageNode& node) { draw_image_node(context, document, node); }
   void operator()(const MarkersNode& node) { draw_markers_node(context, document, node); }
 
-  // A group whose transform is not finite in 32 bits cannot be drawn at all: it is skipped with
-  // its children.
+  // A group that cannot be drawn (core/drawable.h) is skipped with its children.
   bool enter_group(const GroupNode& group) {
     const Affine& t = group.transform;
+    if (!transform_is_drawable(t) || !group_opacity_is_usable(group.opacity)) return false;
     std::optional<PdfPath> clip;
     if (group.clip) {
       clip = prepare_clip(group.clip->path, context.transform.current().then_after(t),
@@ -253,9 +259,8 @@ struct PageDrawer {
     }
     int count = 0;
     if (!t.is_identity()) {
-      const Transform m{to_f32(t.a), to_f32(t.b), to_f32(t.c), to_f32(t.d), to_f32(t.e), to_f32(t.f)};
-      if (!m.is_finite()) return false;
-      document.push_transform(m);
+      document.push_transform(
+          {to_f32(t.a), to_f32(t.b), to_f32(t.c), to_f32(t.d), to_f32(t.e), to_f32(t.f)});
       ++count;
     }
     if (clip) {
@@ -263,7 +268,7 @@ struct PageDrawer {
       ++count;
     }
     if (group.opacity < 1.0f) {
-      document.push_opacity(group.opacity >= 0 ? group.opacity : 1.0f);
+      document.push_opacity(group.opacity);
       ++count;
     }
     pushes.push_back(count);

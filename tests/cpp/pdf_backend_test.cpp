@@ -189,6 +189,7 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
   huge_transform.transform = Affine{1e39, 0, 0, 1, 0, 0};
   huge_transform.children.push_back(filled(square(0, 0, 5), {8, 0, 0, 255}));
   scene.root.push_back(std::move(huge_transform));
+  // A stroke of NaN width is left out; the path's fill is drawn as the raster draws it.
   PathNode nan_width = filled(square(0, 0, 5), {10, 0, 0, 255});
   nan_width.stroke =
       StrokeSpec{std::nullopt, kNaN, {13, 0, 0, 255}, LineCap::Butt, LineJoin::Miter};
@@ -208,14 +209,14 @@ TEST(PdfBackend, ElementsThatWouldNeedNonFiniteNumbersAreLeftOut) {
 
   const std::string pdf = export_text(scene);
   const std::string content = page_content(pdf);
-  EXPECT_EQ(
-      content,
-      "1 0 0 -1 0 100 cm\n/CS0 cs 0 1 0 sc\n/G0 gs\n10 10 m\n30 10 l\n30 30 l\n10 30 l\nh\nf\n");
+  EXPECT_EQ(content,
+            "1 0 0 -1 0 100 cm\n/CS0 cs 0.0392 0 0 sc\n/G0 gs\n0 0 m\n5 0 l\n5 5 l\n0 5 l\nh\nf\n"
+            "0 1 0 sc\n10 10 m\n30 10 l\n30 30 l\n10 30 l\nh\nf\n");
   for (const char* word : {"nan", "NaN", "inf", "e+", "e-"}) {
     EXPECT_EQ(content.find(word), std::string::npos) << word;
   }
-  // Channels 3 .. 23 of 255 are 0.0118 .. 0.0902: none of them may appear.
-  for (const int channel : {3, 5, 8, 10, 13, 20, 23}) {
+  // Channels 3 .. 23 of 255 are 0.0118 .. 0.0902: none of the left-out ones may appear.
+  for (const int channel : {3, 5, 8, 13, 20, 23}) {
     std::string text_form;
     append_channel(text_form, static_cast<std::uint8_t>(channel));
     EXPECT_EQ(content.find(text_form + " 0 0"), std::string::npos) << channel;
@@ -292,12 +293,18 @@ TEST(PdfBackend, PageSizeErrors) {
 // ---- groups ----------------------------------------------------------------------------------
 
 TEST(PdfBackend, GroupOpacityRules) {
-  const std::pair<float, const char*> cases[] = {
-      {-0.5f, nullptr},  // below zero: fully opaque, no group
-      {-0.0f, "/ca 0 /CA 0"}, {0.0f, "/ca 0 /CA 0"}, {0.25f, "/ca 0.25 /CA 0.25"},
-      {NAN, nullptr},         {1.0f, nullptr},       {1.5f, nullptr},
+  struct Case {
+    float opacity;
+    const char* state;  // the transparency group's graphics state, or none without a group
+    bool drawn;
   };
-  for (const auto& [opacity, state] : cases) {
+  const Case cases[] = {
+      {-0.5f, nullptr, false}, {-INFINITY, nullptr, false},  // below zero: the group is left out
+      {-0.0f, "/ca 0 /CA 0", true}, {0.0f, "/ca 0 /CA 0", true},
+      {0.25f, "/ca 0.25 /CA 0.25", true}, {NAN, nullptr, true},
+      {1.0f, nullptr, true}, {1.5f, nullptr, true},
+  };
+  for (const auto& [opacity, state, drawn] : cases) {
     Scene scene = scene_of(50, 50);
     GroupNode group;
     group.opacity = opacity;
@@ -309,7 +316,10 @@ TEST(PdfBackend, GroupOpacityRules) {
       EXPECT_NE(pdf.find(state), std::string::npos) << opacity;
       EXPECT_EQ(page_content(pdf), "1 0 0 -1 0 50 cm\nq\n/G1 gs\n/X0 Do\nQ\n");
     }
-    EXPECT_NE(pdf.find("0 0 1 sc\n/G0 gs\n5 5 m\n"), std::string::npos) << opacity;
+    EXPECT_EQ(pdf.find("0 0 1 sc\n/G0 gs\n5 5 m\n") != std::string::npos, drawn) << opacity;
+    if (!drawn) {
+      EXPECT_EQ(page_content(pdf), "1 0 0 -1 0 50 cm\n");
+    }
   }
 }
 
