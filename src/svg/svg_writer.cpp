@@ -6,9 +6,11 @@
 
 #include "common/base64.h"
 #include "common/number_text.h"
+#include "core/drawable.h"
 #include "core/embedded_image.h"
 #include "core/image_nodes.h"
 #include "core/scene_walk.h"
+#include "core/stroke_dash.h"
 #include "png/png_file.h"
 #include "svg/number_precision.h"
 #include "text/shaping.h"
@@ -64,7 +66,9 @@ void opacity_attribute(std::string& out, std::string_view name, std::uint8_t alp
 }
 
 // fill, fill-opacity, fill-rule, then the stroke attributes or stroke="none": the paint of a
-// path element and of a marker group. Lengths get `decimals`.
+// path element and of a marker group. Lengths get `decimals`. A stroke of a width that cannot be
+// drawn is none, and a dash pattern drawn solid is left out: a reader would draw its own default
+// width, and repeat an odd-length pattern where it should draw a solid line.
 void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRule fill_rule,
                       const std::optional<StrokeSpec>& stroke, int decimals) {
   if (fill) {
@@ -74,7 +78,7 @@ void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRu
     attribute(out, "fill", "none");
   }
   if (fill_rule == FillRule::EvenOdd) attribute(out, "fill-rule", "evenodd");
-  if (!stroke) {
+  if (!stroke || !stroke_width_is_usable(stroke->width)) {
     attribute(out, "stroke", "none");
     return;
   }
@@ -85,7 +89,7 @@ void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRu
   if (stroke->cap == LineCap::Square) attribute(out, "stroke-linecap", "square");
   if (stroke->join == LineJoin::Round) attribute(out, "stroke-linejoin", "round");
   if (stroke->join == LineJoin::Bevel) attribute(out, "stroke-linejoin", "bevel");
-  if (stroke->dash) {
+  if (stroke->dash && dash_is_drawn(*stroke->dash)) {
     open_attribute(out, "stroke-dasharray");
     for (std::size_t i = 0; i < stroke->dash->size(); ++i) {
       if (i > 0) out += ',';
@@ -154,7 +158,9 @@ std::string counted_id(std::string_view prefix, std::uint64_t& counter) {
   return id;
 }
 
+// A path with a point that cannot be drawn is left out; a reader would draw it up to that point.
 void write_path(SvgWriter& writer, const PathNode& node) {
+  if (!path_shape(node.path).finite) return;
   std::string& out = writer.body;
   out += "<path";
   open_attribute(out, "d");
@@ -211,7 +217,7 @@ void run_start_attributes(std::string& out, const TextNode& node, const ShapedRu
 void write_text(SvgWriter& writer, const TextNode& node) {
   std::string& out = writer.body;
   for (const ShapedRun& run : node.runs) {
-    if (run.glyphs.empty()) continue;
+    if (run.glyphs.empty() || !text_run_is_drawable(node, run)) continue;
     const bool follows_characters = text::glyphs_follow_characters(run);
     out += "<text";
     if (follows_characters) {
@@ -242,6 +248,7 @@ void write_text(SvgWriter& writer, const TextNode& node) {
 void write_image(SvgWriter& writer, const ImageNode& node) {
   if (writer.failure) return;
   const ImageDestination place = image_destination(node);
+  if (!image_destination_is_drawable(place)) return;
   // Past the allocation limit nothing can be embedded.
   const auto image = embedded_image(node, place, writer.transforms.current(), writer.dpi);
   if (!image) return;
@@ -268,8 +275,24 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   out += "\"/>\n";
 }
 
+// The markers whose positions can be drawn: the first `count` positions but those that are not
+// finite.
+std::vector<std::size_t> drawn_markers(const MarkersNode& node, std::size_t count) {
+  std::vector<std::size_t> drawn;
+  drawn.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (marker_position_is_drawable(node.positions[i])) drawn.push_back(i);
+  }
+  return drawn;
+}
+
 void write_markers(SvgWriter& writer, const MarkersNode& node) {
-  if (node.positions.empty()) return;
+  const std::size_t count =
+      node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
+  if (node.positions.empty() || !path_shape(node.template_path).finite) return;
+  const std::vector<std::size_t> drawn = drawn_markers(node, count);
+  // Markers of which none can be placed are left out, template and all.
+  if (drawn.empty() && count > 0) return;
   const std::string id = counted_id("m", writer.marker_counter);
   std::string& defs = writer.defs;
   defs += "<path";
@@ -285,12 +308,10 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   out += ">\n";
   std::string href = "#";
   href += id;
-  const std::size_t count =
-      node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
   // A `use` without its own fill-opacity inherits the group's, so an opaque marker colour has to
   // say it is opaque where the group's fill is not.
   const bool group_fill_translucent = node.fill && node.fill->a != 255;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (const std::size_t i : drawn) {
     out += "<use";
     attribute(out, "xlink:href", href);
     decimal_attribute(out, "x", node.positions[i].x, writer.decimals());
@@ -335,7 +356,8 @@ void open_group(SvgWriter& writer, const GroupNode& group, int inside_decimals) 
     decimal_attribute(attributes, "opacity", static_cast<double>(group.opacity),
                       kDocumentDecimals);
   }
-  if (group.clip) {
+  // A clip path that cannot be drawn leaves the group unclipped; a reader would hide it all.
+  if (group.clip && path_shape(group.clip->path).drawable()) {
     const std::string id = counted_id("clip", writer.clip_counter);
     std::string& defs = writer.defs;
     defs += "<clipPath";
@@ -367,7 +389,12 @@ class NodeWriting {
   void operator()(const TextNode& node) { write_text(writer_, node); }
   void operator()(const ImageNode& node) { write_image(writer_, node); }
   void operator()(const MarkersNode& node) { write_markers(writer_, node); }
+  // A group that cannot be drawn is left out with its children; a reader would draw them
+  // untransformed, or fully opaque.
   bool enter_group(const GroupNode& group) {
+    if (!transform_is_drawable(group.transform) || !group_opacity_is_usable(group.opacity)) {
+      return false;
+    }
     writer_.transforms.enter(group);
     const int inside = coordinate_decimals(writer_.transforms.current().largest_stretch());
     open_group(writer_, group, inside);

@@ -22,7 +22,12 @@ def parse(document):
 
 def body_lines(scene, dpi=72.0):
     """The lines after the svg start tag and the defs, without the closing tag."""
-    lines = scene.to_svg(dpi).split("\n")
+    return document_body_lines(scene.to_svg(dpi))
+
+
+def document_body_lines(document):
+    """body_lines of a document already written."""
+    lines = document.split("\n")
     assert lines[0] == '<?xml version="1.0" encoding="UTF-8"?>'
     assert lines[1].startswith("<svg ") and lines[-2:] == ["</svg>", ""]
     rest = lines[2:-2]
