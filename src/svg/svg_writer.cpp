@@ -275,24 +275,17 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   out += "\"/>\n";
 }
 
-// The markers whose positions can be drawn: the first `count` positions but those that are not
-// finite.
-std::vector<std::size_t> drawn_markers(const MarkersNode& node, std::size_t count) {
-  std::vector<std::size_t> drawn;
-  drawn.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (marker_position_is_drawable(node.positions[i])) drawn.push_back(i);
-  }
-  return drawn;
-}
-
 void write_markers(SvgWriter& writer, const MarkersNode& node) {
   const std::size_t count =
       node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
   if (node.positions.empty() || !path_shape(node.template_path).finite) return;
-  const std::vector<std::size_t> drawn = drawn_markers(node, count);
+  const auto placed = [&](std::size_t i) {
+    return marker_position_is_drawable(node.positions[i]);
+  };
   // Markers of which none can be placed are left out, template and all.
-  if (drawn.empty() && count > 0) return;
+  std::size_t first = 0;
+  while (first < count && !placed(first)) ++first;
+  if (first == count && count > 0) return;
   const std::string id = counted_id("m", writer.marker_counter);
   std::string& defs = writer.defs;
   defs += "<path";
@@ -311,7 +304,8 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   // A `use` without its own fill-opacity inherits the group's, so an opaque marker colour has to
   // say it is opaque where the group's fill is not.
   const bool group_fill_translucent = node.fill && node.fill->a != 255;
-  for (const std::size_t i : drawn) {
+  for (std::size_t i = first; i < count; ++i) {
+    if (!placed(i)) continue;
     out += "<use";
     attribute(out, "xlink:href", href);
     decimal_attribute(out, "x", node.positions[i].x, writer.decimals());
