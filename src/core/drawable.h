@@ -1,16 +1,15 @@
 #pragma once
 // Which values of a scene the back ends can draw. A scene holds whatever numbers it is given;
-// the raster renderer draws in 32-bit floats and leaves out what it cannot draw as given, and the
-// PDF and SVG writers leave out the same things instead of writing numbers their readers would
-// replace with defaults of their own. Every rule here is the raster renderer's:
+// the raster renderer draws in 32-bit floats and leaves out what it cannot draw as given. The
+// PDF writer leaves out the same things; the SVG writer leaves out the groups, strokes and clips
+// its readers would otherwise replace with defaults of their own (other numbers it writes as
+// they are). Every rule here is the raster renderer's:
 // - a group whose transform is not finite draws nothing, its children included;
-// - a group of negative opacity draws nothing (an opacity of 0 draws nothing either, but is an
-//   ordinary value, written as it is);
 // - a path, marker template or clip path with a point that is not finite draws nothing (a clip
 //   that cannot be drawn leaves its group unclipped);
 // - a stroke whose width is negative or not finite is not drawn (the fill still is);
-// - a marker whose position is not finite, an image whose rectangle is not finite, and a text
-//   run whose origin or size is not finite draw nothing.
+// - an image whose rectangle is not finite and a text run whose origin or size is not finite
+//   draw nothing.
 // "Finite" means finite once rounded to a 32-bit float: a value past the float range cannot be
 // drawn either.
 
@@ -67,9 +66,6 @@ inline bool transform_is_drawable(const Affine& t) {
          finite_f32(t.e) && finite_f32(t.f);
 }
 
-// NaN counts as opaque; 1 and more as well.
-inline bool group_opacity_is_usable(float opacity) { return !(opacity < 0.0f); }
-
 // A width of 0 is usable and paints nothing.
 inline bool stroke_width_is_usable(double width) {
   const float w = to_f32(width);
@@ -78,8 +74,6 @@ inline bool stroke_width_is_usable(double width) {
 inline bool stroke_width_paints(double width) {
   return stroke_width_is_usable(width) && to_f32(width) > 0.0f;
 }
-
-inline bool marker_position_is_drawable(Point p) { return finite_f32(p.x) && finite_f32(p.y); }
 
 // The rectangle's corner and spans are finite; a span of 0 is usable and covers nothing.
 inline bool image_destination_is_drawable(const ImageDestination& place) {

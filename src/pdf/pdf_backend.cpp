@@ -249,7 +249,7 @@ struct PageDrawer {
   // A group that cannot be drawn (core/drawable.h) is skipped with its children.
   bool enter_group(const GroupNode& group) {
     const Affine& t = group.transform;
-    if (!transform_is_drawable(t) || !group_opacity_is_usable(group.opacity)) return false;
+    if (!transform_is_drawable(t)) return false;
     std::optional<PdfPath> clip;
     if (group.clip) {
       clip = prepare_clip(group.clip->path, context.transform.current().then_after(t),
@@ -268,7 +268,7 @@ struct PageDrawer {
       ++count;
     }
     if (group.opacity < 1.0f) {
-      document.push_opacity(group.opacity);
+      document.push_opacity(group.opacity >= 0 ? group.opacity : 1.0f);
       ++count;
     }
     pushes.push_back(count);

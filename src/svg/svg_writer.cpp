@@ -10,7 +10,6 @@
 #include "core/embedded_image.h"
 #include "core/image_nodes.h"
 #include "core/scene_walk.h"
-#include "core/stroke_dash.h"
 #include "png/png_file.h"
 #include "svg/number_precision.h"
 #include "text/shaping.h"
@@ -67,8 +66,7 @@ void opacity_attribute(std::string& out, std::string_view name, std::uint8_t alp
 
 // fill, fill-opacity, fill-rule, then the stroke attributes or stroke="none": the paint of a
 // path element and of a marker group. Lengths get `decimals`. A stroke of a width that cannot be
-// drawn is none, and a dash pattern drawn solid is left out: a reader would draw its own default
-// width, and repeat an odd-length pattern where it should draw a solid line.
+// drawn is none: a reader would draw its own default width.
 void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRule fill_rule,
                       const std::optional<StrokeSpec>& stroke, int decimals) {
   if (fill) {
@@ -89,7 +87,7 @@ void paint_attributes(std::string& out, const std::optional<Rgba8>& fill, FillRu
   if (stroke->cap == LineCap::Square) attribute(out, "stroke-linecap", "square");
   if (stroke->join == LineJoin::Round) attribute(out, "stroke-linejoin", "round");
   if (stroke->join == LineJoin::Bevel) attribute(out, "stroke-linejoin", "bevel");
-  if (stroke->dash && dash_is_drawn(*stroke->dash)) {
+  if (stroke->dash) {
     open_attribute(out, "stroke-dasharray");
     for (std::size_t i = 0; i < stroke->dash->size(); ++i) {
       if (i > 0) out += ',';
@@ -158,9 +156,7 @@ std::string counted_id(std::string_view prefix, std::uint64_t& counter) {
   return id;
 }
 
-// A path with a point that cannot be drawn is left out; a reader would draw it up to that point.
 void write_path(SvgWriter& writer, const PathNode& node) {
-  if (!path_shape(node.path).finite) return;
   std::string& out = writer.body;
   out += "<path";
   open_attribute(out, "d");
@@ -217,7 +213,7 @@ void run_start_attributes(std::string& out, const TextNode& node, const ShapedRu
 void write_text(SvgWriter& writer, const TextNode& node) {
   std::string& out = writer.body;
   for (const ShapedRun& run : node.runs) {
-    if (run.glyphs.empty() || !text_run_is_drawable(node, run)) continue;
+    if (run.glyphs.empty()) continue;
     const bool follows_characters = text::glyphs_follow_characters(run);
     out += "<text";
     if (follows_characters) {
@@ -248,7 +244,6 @@ void write_text(SvgWriter& writer, const TextNode& node) {
 void write_image(SvgWriter& writer, const ImageNode& node) {
   if (writer.failure) return;
   const ImageDestination place = image_destination(node);
-  if (!image_destination_is_drawable(place)) return;
   // Past the allocation limit nothing can be embedded.
   const auto image = embedded_image(node, place, writer.transforms.current(), writer.dpi);
   if (!image) return;
@@ -276,16 +271,7 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
 }
 
 void write_markers(SvgWriter& writer, const MarkersNode& node) {
-  const std::size_t count =
-      node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
-  if (node.positions.empty() || !path_shape(node.template_path).finite) return;
-  const auto placed = [&](std::size_t i) {
-    return marker_position_is_drawable(node.positions[i]);
-  };
-  // Markers of which none can be placed are left out, template and all.
-  std::size_t first = 0;
-  while (first < count && !placed(first)) ++first;
-  if (first == count && count > 0) return;
+  if (node.positions.empty()) return;
   const std::string id = counted_id("m", writer.marker_counter);
   std::string& defs = writer.defs;
   defs += "<path";
@@ -301,11 +287,12 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   out += ">\n";
   std::string href = "#";
   href += id;
+  const std::size_t count =
+      node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
   // A `use` without its own fill-opacity inherits the group's, so an opaque marker colour has to
   // say it is opaque where the group's fill is not.
   const bool group_fill_translucent = node.fill && node.fill->a != 255;
-  for (std::size_t i = first; i < count; ++i) {
-    if (!placed(i)) continue;
+  for (std::size_t i = 0; i < count; ++i) {
     out += "<use";
     attribute(out, "xlink:href", href);
     decimal_attribute(out, "x", node.positions[i].x, writer.decimals());
@@ -383,12 +370,10 @@ class NodeWriting {
   void operator()(const TextNode& node) { write_text(writer_, node); }
   void operator()(const ImageNode& node) { write_image(writer_, node); }
   void operator()(const MarkersNode& node) { write_markers(writer_, node); }
-  // A group that cannot be drawn is left out with its children; a reader would draw them
-  // untransformed, or fully opaque.
+  // A group whose transform cannot be drawn is left out with its children; a reader would draw
+  // them untransformed.
   bool enter_group(const GroupNode& group) {
-    if (!transform_is_drawable(group.transform) || !group_opacity_is_usable(group.opacity)) {
-      return false;
-    }
+    if (!transform_is_drawable(group.transform)) return false;
     writer_.transforms.enter(group);
     const int inside = coordinate_decimals(writer_.transforms.current().largest_stretch());
     open_group(writer_, group, inside);

@@ -92,24 +92,11 @@ TEST(Drawable, StrokeWidths) {
   }
 }
 
-TEST(Drawable, GroupOpacities) {
-  for (const float usable : {0.0f, -0.0f, 0.5f, 1.0f, 2.0f, NAN, INFINITY}) {
-    EXPECT_TRUE(group_opacity_is_usable(usable)) << usable;
-  }
-  for (const float unusable : {-0.5f, -1e-30f, -INFINITY}) {
-    EXPECT_FALSE(group_opacity_is_usable(unusable)) << unusable;
-  }
-}
-
-TEST(Drawable, ImagesMarkersAndText) {
+TEST(Drawable, ImagesAndText) {
   EXPECT_TRUE(image_destination_is_drawable({1, 2, 0, 0}));
   EXPECT_FALSE(image_destination_is_drawable({kNaN, 2, 3, 4}));
   EXPECT_FALSE(image_destination_is_drawable({1, 2, kInf, 4}));
   EXPECT_FALSE(image_destination_is_drawable({1, 2, 3, 1e39}));
-
-  EXPECT_TRUE(marker_position_is_drawable({-3e38, 3e38}));
-  EXPECT_FALSE(marker_position_is_drawable({1e39, 0}));
-  EXPECT_FALSE(marker_position_is_drawable({0, kNaN}));
 
   ShapedRun run;
   run.size = 12;

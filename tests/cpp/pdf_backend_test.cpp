@@ -293,18 +293,12 @@ TEST(PdfBackend, PageSizeErrors) {
 // ---- groups ----------------------------------------------------------------------------------
 
 TEST(PdfBackend, GroupOpacityRules) {
-  struct Case {
-    float opacity;
-    const char* state;  // the transparency group's graphics state, or none without a group
-    bool drawn;
+  const std::pair<float, const char*> cases[] = {
+      {-0.5f, nullptr},  // below zero: fully opaque, no group
+      {-0.0f, "/ca 0 /CA 0"}, {0.0f, "/ca 0 /CA 0"}, {0.25f, "/ca 0.25 /CA 0.25"},
+      {NAN, nullptr},         {1.0f, nullptr},       {1.5f, nullptr},
   };
-  const Case cases[] = {
-      {-0.5f, nullptr, false}, {-INFINITY, nullptr, false},  // below zero: the group is left out
-      {-0.0f, "/ca 0 /CA 0", true}, {0.0f, "/ca 0 /CA 0", true},
-      {0.25f, "/ca 0.25 /CA 0.25", true}, {NAN, nullptr, true},
-      {1.0f, nullptr, true}, {1.5f, nullptr, true},
-  };
-  for (const auto& [opacity, state, drawn] : cases) {
+  for (const auto& [opacity, state] : cases) {
     Scene scene = scene_of(50, 50);
     GroupNode group;
     group.opacity = opacity;
@@ -316,10 +310,7 @@ TEST(PdfBackend, GroupOpacityRules) {
       EXPECT_NE(pdf.find(state), std::string::npos) << opacity;
       EXPECT_EQ(page_content(pdf), "1 0 0 -1 0 50 cm\nq\n/G1 gs\n/X0 Do\nQ\n");
     }
-    EXPECT_EQ(pdf.find("0 0 1 sc\n/G0 gs\n5 5 m\n") != std::string::npos, drawn) << opacity;
-    if (!drawn) {
-      EXPECT_EQ(page_content(pdf), "1 0 0 -1 0 50 cm\n");
-    }
+    EXPECT_NE(pdf.find("0 0 1 sc\n/G0 gs\n5 5 m\n"), std::string::npos) << opacity;
   }
 }
 

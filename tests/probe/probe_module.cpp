@@ -261,8 +261,8 @@ constexpr Function k_with_scene_borrow{nullptr, "with_scene_borrow",
 // (text, size, face_index, font buffer address, font buffer length, glyphs) and each glyph
 // (x, y, advance, cluster, glyph_id); ("path", elements, fill, stroke, fill_rule) with each
 // element (verb, points) (verbs 0 move, 1 line, 2 quad, 3 cubic, 4 close), fill a colour or None
-// and stroke (width, colour, cap, join, dash) or None; ("markers", positions) with each position
-// (x, y); ("group", children); ("image",).
+// and stroke (width, colour, cap, join, dash) or None; ("group", children); (kind,) for the
+// other kinds.
 PyObject* text_node_tuple(const TextNode& node) {
   PyObject* runs = PyList_New(0);
   for (const ShapedRun& run : node.runs) {
@@ -317,16 +317,6 @@ PyObject* path_node_tuple(const PathNode& node) {
   return Py_BuildValue("(sNNNi)", "path", elements, fill, stroke, static_cast<int>(node.fill_rule));
 }
 
-PyObject* markers_node_tuple(const MarkersNode& node) {
-  PyObject* positions = PyList_New(0);
-  for (const Point& p : node.positions) {
-    PyObject* point = Py_BuildValue("(dd)", p.x, p.y);
-    PyList_Append(positions, point);
-    Py_DECREF(point);
-  }
-  return Py_BuildValue("(sN)", "markers", positions);
-}
-
 // Builds the lists level by level: the top of `lists_` is the children list of the group entered
 // last.
 class NodeTree {
@@ -337,7 +327,7 @@ class NodeTree {
 
   void operator()(const PathNode& node) { append(path_node_tuple(node)); }
   void operator()(const ImageNode&) { append(Py_BuildValue("(s)", "image")); }
-  void operator()(const MarkersNode& node) { append(markers_node_tuple(node)); }
+  void operator()(const MarkersNode&) { append(Py_BuildValue("(s)", "markers")); }
   void operator()(const TextNode& node) { append(text_node_tuple(node)); }
   bool enter_group(const GroupNode&) {
     lists_.push_back(PyList_New(0));

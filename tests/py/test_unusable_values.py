@@ -45,11 +45,6 @@ def square(**keywords):
     return lambda scene: scene.add_path(SQUARE, close=True, **keywords)
 
 
-def path(points):
-    return lambda scene: scene.add_path(points, fill_color=RED, stroke_color=GREEN, stroke_width=4,
-                                        close=True)
-
-
 def markers(xs=(20, 40, 60), diameter=10, edge_width=2.0, colors=None):
     ys = [20, 30, 40]
 
@@ -61,14 +56,6 @@ def markers(xs=(20, 40, 60), diameter=10, edge_width=2.0, colors=None):
             scene.add_markers_xform(list(xs), ys, 1, 0, 1, 0, "o", diameter, RED,
                                     edge_color=GREEN, edge_width=edge_width)
     return add
-
-
-def image(x, y, w, h):
-    return lambda scene: scene.add_image(bytes(RED) * 4, 2, 2, x, y, w, h)
-
-
-def text(x, y, size):
-    return lambda scene: scene.add_text(x, y, "Hello", size, RED)
 
 
 # ---- what the document holds ----------------------------------------------------------------
@@ -83,12 +70,6 @@ def no_stroke(fill):
         [_, element] = document_body_lines(document)
         assert f' fill="{fill}"' in element and element.endswith(' stroke="none"/>'), element
     return check
-
-
-def solid_stroke(document):
-    [_, element] = document_body_lines(document)
-    assert ' stroke="#dc0000" stroke-width="4.000"' in element
-    assert "stroke-dasharray" not in element
 
 
 def unclipped_group(document):
@@ -107,59 +88,19 @@ def markers_without_stroke(document):
     assert len(list(marker_group)) == 3
 
 
-def placed_markers(positions, fills=None):
-    def check(document):
-        uses = list(parse(document).iter(NS + "use"))
-        assert [(float(u.get("x")), float(u.get("y"))) for u in uses] == positions
-        if fills:
-            assert [u.get("fill") for u in uses] == fills
-    return check
-
-
-def no_element(tag):
-    def check(document):
-        assert f"<{tag}" not in document
-        assert document_body_lines(document)[0] == REFERENCE
-    return check
-
-
 CASES = [
     # (name, what the scene gets besides the reference, check of the SVG document)
     ("group transform NaN", group(1, 0, 0, 1, NAN, 0), only_the_reference),
     ("group transform infinite", group(INF, 0, 0, 1, 0, 0), only_the_reference),
     ("group transform past the float range", group(1e39, 0, 0, 1, 0, 0), only_the_reference),
-    ("group opacity negative", group(1, 0, 0, 1, 0, 0, opacity=-0.5), only_the_reference),
-    ("group opacity -inf", group(1, 0, 0, 1, 0, 0, opacity=-INF), only_the_reference),
     ("stroke width negative", square(stroke_color=RED, stroke_width=-3), no_stroke("none")),
     ("stroke width NaN", square(stroke_color=RED, stroke_width=NAN), no_stroke("none")),
     ("stroke width infinite, filled", square(stroke_color=RED, stroke_width=INF, fill_color=GREEN),
      no_stroke("#009600")),
-    ("dash of odd length", square(stroke_color=RED, stroke_width=4, dash=[4, 2, 1]), solid_stroke),
-    ("dash with a negative entry", square(stroke_color=RED, stroke_width=4, dash=[-1, 2]),
-     solid_stroke),
-    ("dash with a NaN entry", square(stroke_color=RED, stroke_width=4, dash=[NAN, 2]),
-     solid_stroke),
-    ("path point NaN", path([(20, 10), (60, 10), (NAN, 50), (20, 50)]), only_the_reference),
-    ("path point infinite", path([(20, 10), (60, 10), (INF, 50), (20, 50)]), only_the_reference),
-    ("path point past the float range", path([(20, 10), (60, 10), (1e39, 50), (20, 50)]),
-     only_the_reference),
     ("clip rectangle NaN", group(1, 0, 0, 1, 0, 0, clip=(NAN, 0, 30, 30)), unclipped_group),
     ("clip circle NaN", group(1, 0, 0, 1, 0, 0, clip_circle=(30, 30, NAN)), unclipped_group),
-    ("marker size NaN", markers(diameter=NAN), only_the_reference),
-    ("marker size infinite", markers(diameter=INF), only_the_reference),
     ("marker edge width negative", markers(edge_width=-2), markers_without_stroke),
     ("marker edge width NaN", markers(edge_width=NAN), markers_without_stroke),
-    ("marker position past the float range", markers(xs=(20, 4e38, 60)),
-     placed_markers([(20, 20), (60, 40)])),
-    ("coloured marker position past the float range",
-     markers(xs=(20, 4e38, 60), colors=[RED, GREEN, BLUE]),
-     placed_markers([(20, 20), (60, 40)], fills=["#dc0000", "#0000c8"])),
-    ("image corner NaN", image(NAN, 10, 20, 20), no_element("image")),
-    ("image width infinite", image(10, 10, INF, 20), no_element("image")),
-    ("text position NaN", text(NAN, 30, 12), no_element("text")),
-    ("text position infinite", text(10, INF, 12), no_element("text")),
-    ("text size NaN", text(10, 30, NAN), no_element("text")),
-    ("text size infinite", text(10, 30, INF), no_element("text")),
 ]
 
 
