@@ -1,6 +1,7 @@
 #pragma once
 // The one rule for which dash patterns a stroke is drawn with, shared by the raster renderer and
-// the PDF and SVG writers so that they draw the same strokes dashed and the same solid.
+// the PDF writer so that they draw the same strokes dashed and the same solid. (An SVG document
+// carries the pattern as stored and leaves it to its reader.)
 
 #include <vector>
 
