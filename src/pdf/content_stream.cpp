@@ -163,6 +163,15 @@ void ContentStream::draw_xobject(std::string_view name) {
   text_ += " Do\n";
 }
 
+void ContentStream::draw_image(std::string_view name) {
+  // Readers paint images with the fill opacity (ca). Until the stream's first gs that is the
+  // starting state's: 1, or unknown in a form.
+  const State& s = state();
+  const bool opaque = s.fill_alpha ? *s.fill_alpha == 1.0f : start_ == StreamStart::Initial;
+  if (!opaque) set_alphas(1.0f, s.stroke_alpha.value_or(1.0f));
+  draw_xobject(name);
+}
+
 void ContentStream::begin_text() { text_ += "BT\n"; }
 
 void ContentStream::end_text() { text_ += "ET\n"; }

@@ -1,8 +1,10 @@
 #pragma once
 // One content stream (the page's or a form's) as operator text, with the graphics state the
 // stream has set so far, so that a colour, opacity or line style is written only when it
-// changes. A new stream knows nothing of the state it will inherit and sets everything it uses.
+// changes. Paths and text set everything they use from a stream's first paint on; an image sets
+// its opacity only where the one in force is not its own (see StreamStart).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +16,15 @@
 
 namespace tarnwick::pdf {
 
+// The graphics state a stream's drawing starts from. The page starts from the initial state,
+// and so does a transparency group, whose opacities readers reset when they paint it; a form
+// that is no group runs in whatever state its caller left.
+enum class StreamStart : std::uint8_t { Initial, Inherited };
+
 class ContentStream {
  public:
-  explicit ContentStream(ResourceTable& resources) : resources_(&resources), states_(1) {}
+  ContentStream(ResourceTable& resources, StreamStart start)
+      : resources_(&resources), start_(start), states_(1) {}
 
   std::string_view text() const { return text_.view(); }
 
@@ -34,7 +42,11 @@ class ContentStream {
   void fill_and_stroke(FillRule rule);  // B, B*
   void clip(FillRule rule);             // W n, W* n
 
-  void draw_xobject(std::string_view name);  // /name Do
+  // /name Do of a form, which states its own opacities, or of a transparency group, which is
+  // painted at the opacities set for it.
+  void draw_xobject(std::string_view name);
+  // /name Do of an image, at full opacity whatever an earlier fill left in force.
+  void draw_image(std::string_view name);
   // Sets both constant opacities through a named graphics state.
   void set_alphas(float fill_alpha, float stroke_alpha);
 
@@ -67,6 +79,7 @@ class ContentStream {
   void name(std::string_view resource);  // "/" and one of the document's own resource names
 
   ResourceTable* resources_;
+  StreamStart start_;
   TextBuffer text_;
   std::vector<State> states_;  // innermost save last
 };

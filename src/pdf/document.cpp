@@ -18,7 +18,7 @@ namespace tarnwick::pdf {
 // transform its drawing is under. For the page and its groups the transform maps to default
 // user space; a form's starts at the identity of its own space.
 struct PdfDocument::Surface {
-  explicit Surface(ResourceTable& resources) : content(resources) {}
+  Surface(ResourceTable& resources, StreamStart start) : content(resources, start) {}
 
   ContentStream content;
   Affine ctm;
@@ -127,7 +127,7 @@ void PdfDocument::start_page(float width, float height) {
   page_size_ = {width, height};
   page_ = file_.allocate();
   page_content_ = file_.allocate();
-  surfaces_.push_back(std::make_unique<Surface>(resources_));
+  surfaces_.push_back(std::make_unique<Surface>(resources_, StreamStart::Initial));
   Surface& page = surface();
   // The drawing surface is y-down with its origin at the top-left corner.
   const Transform flip{1, 0, 0, -1, 0, height};
@@ -287,7 +287,8 @@ void PdfDocument::pop() {
 
 void PdfDocument::push_surface(bool group) {
   const Surface* parent = surfaces_.empty() ? nullptr : surfaces_.back().get();
-  auto next = std::make_unique<Surface>(resources_);
+  auto next = std::make_unique<Surface>(
+      resources_, group ? StreamStart::Initial : StreamStart::Inherited);
   next->pushes_at_start = pushes_.size() + (group ? 1 : 0);
   if (group && parent) {
     next->ctm = parent->ctm;
@@ -480,7 +481,7 @@ void PdfDocument::draw_image(ImageHandle image, float width, float height) {
   out.save();
   // The image's unit square, first row at the top of the y-down surface.
   out.concat({width, 0, 0, -height, 0, height});
-  out.draw_xobject(image_names_.at(image.index));
+  out.draw_image(image_names_.at(image.index));
   out.restore();
 }
 

@@ -98,7 +98,8 @@ class PdfDocument {
   // image cannot be encoded (no pixels, or a buffer that is not width × height × 4 bytes).
   std::optional<ImageHandle> create_image(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                           std::uint32_t height);
-  // Fills (0, 0) to (width, height) of the current coordinates, first row at the top.
+  // Fills (0, 0) to (width, height) of the current coordinates, first row at the top, with the
+  // image's own alpha (and any group opacity) whatever fill opacity was set before.
   void draw_image(ImageHandle image, float width, float height);
 
   // Drawing between begin_form and end_form goes into a separate stream, which becomes a form
