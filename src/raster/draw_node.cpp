@@ -11,6 +11,7 @@
 #include "raster/raster_markers.h"
 #include "raster/raster_path.h"
 #include "raster/raster_text.h"
+#include "raster/sampled_stroke.h"
 
 namespace tarnwick::raster {
 
@@ -26,26 +27,43 @@ bool may_reach(const std::unordered_map<const Node*, NodeReach>& reaches, const 
          reach_meets(found->second.reach, canvas.place().area());
 }
 
+// A long stroke with round joins is drawn by sampled coverage (raster/sampled_stroke.h), any other
+// by cairo.
 void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
                const CoverageMask* mask, const SharedRasterCaches* caches) {
   if (caches && !may_reach(caches->path_reach, node, transform, canvas)) return;
-  // A long stroked path comes converted and indexed from the caches; others are converted here.
+  // A long stroked path comes prepared from the caches; others are prepared here.
   const PreparedPath* prepared = nullptr;
   if (caches) {
     const auto found = caches->prepared_paths.find(&node);
     if (found != caches->prepared_paths.end()) prepared = &found->second;
   }
+  std::optional<SampledStroke> own_sampled;
+  const SampledStroke* sampled = nullptr;
+  if (node.stroke) {
+    if (prepared && prepared->sampled && sampled_for(*prepared->sampled, transform)) {
+      sampled = &*prepared->sampled;
+    } else if (!prepared || prepared->sampled) {
+      own_sampled =
+          prepare_sampled_stroke(node.path, raster_stroke_from_spec(*node.stroke), transform);
+      if (own_sampled) sampled = &*own_sampled;
+    }
+  }
   std::optional<RasterPath> converted;
-  if (!prepared) {
+  const RasterPath* path = prepared && prepared->path ? &*prepared->path : nullptr;
+  if (!path && (node.fill || (node.stroke && !sampled))) {
     converted = raster_path_from_elements(node.path);
     if (!converted) return;
+    path = &*converted;
   }
-  const RasterPath& path = prepared ? prepared->path : *converted;
-  if (node.fill) fill_path(canvas, path, paint_from(*node.fill), node.fill_rule, transform, mask);
-  if (node.stroke) {
-    stroke_path(canvas, path, paint_from(node.stroke->color),
-                raster_stroke_from_spec(*node.stroke), transform, mask,
-                prepared ? &prepared->boxes : nullptr);
+  if (node.fill) fill_path(canvas, *path, paint_from(*node.fill), node.fill_rule, transform, mask);
+  if (!node.stroke) return;
+  const Paint paint = paint_from(node.stroke->color);
+  if (sampled) {
+    draw_sampled_stroke(canvas, *sampled, paint, mask);
+  } else {
+    stroke_path(canvas, *path, paint, raster_stroke_from_spec(*node.stroke), transform, mask,
+                prepared && prepared->path ? &prepared->boxes : nullptr);
   }
 }
 

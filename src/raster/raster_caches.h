@@ -4,11 +4,13 @@
 // Built before the bands start, read-only while they run, dropped when the render returns.
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "core/scene.h"
 #include "raster/canvas.h"
+#include "raster/sampled_stroke.h"
 
 namespace tarnwick::raster {
 
@@ -54,11 +56,13 @@ struct ImageCacheKeyHash {
   }
 };
 
-// A long stroked path converted once for every band, with its segments indexed under the
-// transform it is drawn with (see SegmentBoxes).
+// A long stroked path converted once for every band: its stroke made ready for sampled coverage
+// when it qualifies (raster/sampled_stroke.h), else indexed for cairo under the transform it is
+// drawn with (see SegmentBoxes); the path itself when cairo needs it, for the fill or the stroke.
 struct PreparedPath {
-  RasterPath path;
+  std::optional<RasterPath> path;
   SegmentBoxes boxes;
+  std::optional<SampledStroke> sampled;
 };
 
 // Stroked paths with at least this many elements are prepared once per banded render.

@@ -215,11 +215,16 @@ PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
             return PreparedSprites{e.node, std::move(*sprites)};
           },
           [](const CachePreparation::PathEntry& e) -> PreparedEntry {
-            auto path = raster_path_from_elements(e.node->path);
             const auto matrix = device_matrix(e.transform);
-            if (!path || !matrix) return std::monostate{};
-            SegmentBoxes boxes = index_segments(*path, *matrix);
-            return PreparedStroke{e.node, {std::move(*path), std::move(boxes)}};
+            if (!matrix) return std::monostate{};
+            PreparedPath prepared;
+            prepared.sampled = prepare_sampled_stroke(
+                e.node->path, raster_stroke_from_spec(*e.node->stroke), e.transform);
+            if (prepared.sampled && !e.node->fill) return PreparedStroke{e.node, std::move(prepared)};
+            prepared.path = raster_path_from_elements(e.node->path);
+            if (!prepared.path) return std::monostate{};
+            if (!prepared.sampled) prepared.boxes = index_segments(*prepared.path, *matrix);
+            return PreparedStroke{e.node, std::move(prepared)};
           },
           [](const CachePreparation::TextEntry& e) -> PreparedEntry {
             auto placed = place_text(*e.node, e.transform);

@@ -1,0 +1,41 @@
+#pragma once
+// A stroke with round joins as the shapes it is the union of, one per segment, in device pixels:
+// the stamps that raster/sampled_stroke.h draws. Caps, joins, dashes and degenerate contours
+// follow cairo's stroker, so that a stroke looks the same whichever of the two draws it.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/geometry.h"
+#include "raster/raster_path.h"
+
+namespace tarnwick::raster {
+
+// How a stamp ends: a half disc of the stroke's radius (a round cap, or the round join with the
+// next segment), flat at the point (a butt cap, or a segment start whose join the segment before
+// draws), or square, half the width beyond the point.
+enum class StrokeEnd : std::uint8_t { Round, Flat, Square };
+
+// One segment of a stroke, swept by a disc of the stroke's radius between its two ends, in device
+// pixels of the whole raster. A stamp of no length is a dot, whose direction turns its square
+// ends.
+struct StrokeStamp {
+  double ax = 0, ay = 0, bx = 0, by = 0;
+  float ux = 1, uy = 0;           // unit direction from a to b
+  std::uint8_t normal_angle = 0;  // HalfPlaneMasks' direction nearest to (-uy, ux)
+  StrokeEnd start = StrokeEnd::Flat;
+  StrokeEnd end = StrokeEnd::Round;
+};
+
+// The stamps of a path of moves, lines and closes stroked with round joins under a device matrix
+// that keeps circles round. The path is read with the clean-up and 32-bit rounding every back end
+// uses (core/path_replay.h); none when that refuses it (fewer than two points, or a point that is
+// not finite), since then the path draws nothing at all.
+std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
+                                                      const RasterStroke& stroke,
+                                                      const cairo_matrix_t& matrix);
+
+}  // namespace tarnwick::raster
