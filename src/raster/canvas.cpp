@@ -16,17 +16,16 @@ struct ContextDeleter {
 };
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
-// Geometry within this distance of the raster reaches cairo unchanged; beyond it, paths are cut
-// to the window, and a stroke cut at the window's edge ends far outside the raster.
-constexpr double kWindowMargin = 1 << 14;
 // The largest window, in px²: an edge inside it has width × height below this. cairo 1.16's
 // anti-aliasing scan converter drops an edge whose width × height passes about 2^35 px² when it
 // is at least as tall as it is wide (a 3 px diagonal line from (-1e5, -1e5) to (1e5, 1e5) drew
 // nothing), which is also far inside cairo's fixed-point range (about ±8.4 million px).
 constexpr double kWindowAreaLimit = 0x1p34;
+// How far from the origin cairo's 24.8 fixed point reaches, in device pixels, with a margin.
+constexpr double kFixedPointReach = 0x1p23 - 0x1p16;
 
 double window_area(double width, double height) {
-  return (width + 2 * kWindowMargin) * (height + 2 * kWindowMargin);
+  return (width + 2 * kGeometryWindowMargin) * (height + 2 * kGeometryWindowMargin);
 }
 
 // A raster whose window fits the limit has one window for all its bands and tiles, so that every
@@ -35,12 +34,22 @@ double window_area(double width, double height) {
 DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, int height,
                                  PixelSize raster) {
   if (window_area(raster.width, raster.height) <= kWindowAreaLimit) {
-    return {-kWindowMargin, -kWindowMargin, raster.width + kWindowMargin,
-            raster.height + kWindowMargin};
+    return {-kGeometryWindowMargin, -kGeometryWindowMargin, raster.width + kGeometryWindowMargin,
+            raster.height + kGeometryWindowMargin};
   }
-  return {static_cast<double>(ox) - kWindowMargin, static_cast<double>(oy) - kWindowMargin,
-          static_cast<double>(ox) + width + kWindowMargin,
-          static_cast<double>(oy) + height + kWindowMargin};
+  return {static_cast<double>(ox) - kGeometryWindowMargin, static_cast<double>(oy) - kGeometryWindowMargin,
+          static_cast<double>(ox) + width + kGeometryWindowMargin,
+          static_cast<double>(oy) + height + kGeometryWindowMargin};
+}
+
+// The window a stroke's centre line is cut to: the geometry window grown by the stroke's reach,
+// so that a wide stroke whose centre line passes outside still covers what it reaches, and
+// kept where its outline, the reach beyond the centre line, stays inside cairo's fixed point.
+DeviceWindow stroke_window(const DeviceWindow& w, double reach) {
+  const double limit = std::max(kFixedPointReach - reach, 0.0);
+  const auto clamped = [&](double v) { return std::clamp(v, -limit, limit); };
+  return {clamped(w.left - reach), clamped(w.top - reach), clamped(w.right + reach),
+          clamped(w.bottom + reach)};
 }
 
 bool within(const BoundsF& box, double margin, const DeviceWindow& w) {
@@ -469,7 +478,8 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
     });
     return;
   }
-  std::vector<StrokePiece> pieces = clip_stroke_to_window(path, *m, canvas.geometry_window());
+  std::vector<StrokePiece> pieces =
+      clip_stroke_to_window(path, *m, stroke_window(canvas.geometry_window(), reach));
   if (stroke.dash.empty()) {
     // One stroke for all pieces, so that where they overlap the colour is laid down once.
     StrokePiece joined{{{}, box}, 0};

@@ -36,6 +36,11 @@ namespace tarnwick::raster {
 // geometry reaching past the edge of a surface that wide is lost (pixman's 16.16 fixed point).
 inline constexpr int kMaxCanvasSide = 16'384;
 
+// Geometry within this distance of the raster, in device pixels, reaches cairo unchanged; beyond
+// it, paths are cut to a window, and a stroke cut at the window's edge ends far outside the
+// raster.
+inline constexpr double kGeometryWindowMargin = 1 << 14;
+
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };

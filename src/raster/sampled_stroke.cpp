@@ -133,21 +133,35 @@ SampleMask pack_bits(const std::array<std::uint8_t, kPixelSamples>& bytes) {
   return bits;
 }
 
-// The samples of a pixel inside a stamp near one of its round ends, the end put at u = 0 facing
-// backwards: `u0` and `cv` are the pixel centre's distance along the stamp from that end and
-// across it, `along` the unit vector pointing from the end into the stamp, `across` the stamp's
-// normal; the other end lies at `length` and is round, or flat at `limit`.
+// One end of a stamp as end_samples sees it.
+struct EndShape {
+  bool round = false;  // a half disc beyond the end: a round cap, or a join
+  float reach = 0;     // else how far the stamp goes on beyond the end: 0 flat, the radius square
+  // A join keeps the samples beyond the end with (p − end) · next ≤ 0, that is
+  // cut + s · (cut_x, cut_y) ≤ 0 for sample offset s; other ends keep them all.
+  float cut = -INFINITY, cut_x = 0, cut_y = 0;
+};
+
+// The samples of a pixel inside a stamp near a round end, in a frame with that end at u = 0
+// and the stamp running towards positive u: `u0` and `cv` are the pixel centre's distance along
+// and across, `along` the unit vector of positive u and `normal` that of positive v. The near end
+// is round; the far one lies at `length`.
 TARNWICK_AVX2_CLONES
-SampleMask round_end_samples(float u0, float cv, float along_x, float along_y, float normal_x,
-                             float normal_y, float radius_squared, float length, bool far_round,
-                             float limit) {
-  const float far_weight = far_round ? 1.0f : 0.0f;
+SampleMask end_samples(float u0, float cv, float along_x, float along_y, float normal_x,
+                       float normal_y, float radius_squared, float length, const EndShape& near,
+                       const EndShape& far) {
+  const float far_round = far.round ? 1.0f : 0.0f;
+  const float far_limit = far.round ? INFINITY : length + far.reach;
   alignas(64) std::array<std::uint8_t, kPixelSamples> inside;
   for (std::size_t j = 0; j < kPixelSamples; ++j) {
-    const float u = u0 + (kSampleX[j] * along_x + kSampleY[j] * along_y);
-    const float v = cv + (kSampleX[j] * normal_x + kSampleY[j] * normal_y);
-    const float beyond = std::max(-u, 0.0f) + far_weight * std::max(u - length, 0.0f);
-    inside[j] = (beyond * beyond + v * v <= radius_squared) & (u <= limit);
+    const float sx = kSampleX[j], sy = kSampleY[j];
+    const float u = u0 + (sx * along_x + sy * along_y);
+    const float v = cv + (sx * normal_x + sy * normal_y);
+    const float beyond = std::max(-u, 0.0f) + far_round * std::max(u - length, 0.0f);
+    const float near_cut = near.cut + (sx * near.cut_x + sy * near.cut_y);
+    const float far_cut = far.cut + (sx * far.cut_x + sy * far.cut_y);
+    const bool kept = ((u >= 0) | (near_cut <= 0)) & ((u <= length) | (far_cut <= 0));
+    inside[j] = (beyond * beyond + v * v <= radius_squared) & (u <= far_limit) & kept;
   }
   return pack_bits(inside);
 }
@@ -160,10 +174,25 @@ SampleMask round_end_samples(float u0, float cv, float along_x, float along_y, f
 // samples one by one.
 void add_stamp(MaskRows& rows, const StrokeStamp& s, double radius,
                const HalfPlaneMasks& planes) {
-  const double ux = s.ux, uy = s.uy;
   const double dx = s.bx - s.ax, dy = s.by - s.ay;
   const double length = std::sqrt(dx * dx + dy * dy);
-  const bool start_round = s.start == StrokeEnd::Round, end_round = s.end == StrokeEnd::Round;
+  // The direction in full precision: pixels far from a (along a long segment) are placed across
+  // it by the direction times their distance from a.
+  const double ux = length > 0 ? dx / length : s.ux, uy = length > 0 ? dy / length : s.uy;
+  const bool start_round = s.start == StrokeEnd::Round;
+  const bool end_round = s.end == StrokeEnd::Round || s.end == StrokeEnd::Join;
+  // An end at (px, py) as the per-sample test takes it, for a pixel centred at (cx, cy).
+  const auto end_shape = [&](StrokeEnd kind, double px, double py, double cx, double cy) {
+    EndShape shape;
+    shape.round = kind == StrokeEnd::Round || kind == StrokeEnd::Join;
+    shape.reach = kind == StrokeEnd::Square ? static_cast<float>(radius) : 0.0f;
+    if (kind == StrokeEnd::Join) {
+      shape.cut = static_cast<float>((cx - px) * s.jx + (cy - py) * s.jy);
+      shape.cut_x = s.jx;
+      shape.cut_y = s.jy;
+    }
+    return shape;
+  };
   const double lo_u = s.start == StrokeEnd::Flat ? 0 : -radius;
   const double hi_u = length + (s.end == StrokeEnd::Flat ? 0 : radius);
   if (!(lo_u < hi_u)) return;
@@ -241,16 +270,15 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, double radius,
       frame(x, cu, cv);
       if (std::fabs(cv) >= outside || cu <= lo_u - spread || cu >= hi_u + spread) continue;
       const bool near_start = cu < spread, near_end = cu > length - spread;
-      if (near_start && start_round) {
-        mask |= round_end_samples(static_cast<float>(cu), static_cast<float>(cv), s.ux, s.uy,
-                                  -s.uy, s.ux, r2, fl, end_round,
-                                  end_round ? INFINITY : static_cast<float>(hi_u));
-        continue;
-      }
-      if (near_end && end_round) {
-        mask |= round_end_samples(static_cast<float>(length - cu), static_cast<float>(cv), -s.ux,
-                                  -s.uy, -s.uy, s.ux, r2, fl, start_round,
-                                  start_round ? INFINITY : static_cast<float>(length - lo_u));
+      if ((near_start && start_round) || (near_end && end_round)) {
+        const double centre_x = left + x + 0.5, centre_y = row_top + 0.5;
+        const EndShape start = end_shape(s.start, s.ax, s.ay, centre_x, centre_y);
+        const EndShape end = end_shape(s.end, s.bx, s.by, centre_x, centre_y);
+        mask |= near_start && start_round
+                    ? end_samples(static_cast<float>(cu), static_cast<float>(cv), s.ux, s.uy,
+                                  -s.uy, s.ux, r2, fl, start, end)
+                    : end_samples(static_cast<float>(length - cu), static_cast<float>(cv),
+                                  -s.ux, -s.uy, -s.uy, s.ux, r2, fl, end, start);
         continue;
       }
       SampleMask add = std::fabs(cv) <= inside
@@ -268,20 +296,32 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, double radius,
 
 bool sampled_stroke_applies(const Path& elements, const RasterStroke& stroke,
                             const cairo_matrix_t& matrix) {
-  if (stroke.join != LineJoin::Round || !stroke_width_paints(stroke.width) ||
-      !keeps_circles_round(matrix) || elements.size() < kSampledStrokeMinimum) {
+  if (!stroke_width_paints(stroke.width) || !keeps_circles_round(matrix)) return false;
+  const double reach = stamp_reach(0.5 * stroke.width * std::hypot(matrix.xx, matrix.yx),
+                                   stroke.cap);
+  const bool wide = reach > kGeometryWindowMargin;
+  if (!wide && (stroke.join != LineJoin::Round || elements.size() < kSampledStrokeMinimum))
     return false;
-  }
-  std::size_t segments = 0;
+  std::size_t segments = 0, contour_segments = 0;
+  bool joins = false;
   for (const PathElement& element : elements) {
     switch (element.verb) {
       case PathVerb::QuadTo:
       case PathVerb::CurveTo: return false;
       case PathVerb::LineTo:
-      case PathVerb::Close: ++segments; break;
-      case PathVerb::MoveTo: break;
+        ++segments;
+        joins = joins || ++contour_segments > 1;
+        break;
+      case PathVerb::Close:
+        ++segments;
+        joins = joins || contour_segments > 0;
+        contour_segments = 0;
+        break;
+      case PathVerb::MoveTo: contour_segments = 0; break;
     }
   }
+  // A wide stroke with joins of another kind than round is left to cairo, whatever its length.
+  if (wide) return stroke.join == LineJoin::Round || !joins;
   return segments >= kSampledStrokeMinimum;
 }
 

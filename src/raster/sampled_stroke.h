@@ -15,7 +15,10 @@
 //
 // A stroke is drawn this way when it has at least kSampledStrokeMinimum segments, all straight,
 // with round joins, under a transform that keeps circles round (a uniform scale, rotation and
-// reflection); cairo draws every other stroke. Caps, dashes (one pattern along each contour, in
+// reflection). So is a straight stroke reaching further than the margin of cairo's geometry window
+// (kGeometryWindowMargin) with round joins or none at all: cairo's fixed point would have to take
+// the edges of its outline from far outside the raster, where it draws them off their place or
+// not at all. cairo draws every other stroke. Caps, dashes (one pattern along each contour, in
 // phase across everything), closed contours and degenerate contours follow cairo's rules.
 
 #include <cairo.h>
@@ -44,8 +47,8 @@ struct SampledStroke {
   DeviceWindow box{};  // the union of the runs'
 };
 
-// Whether the stroke qualifies: enough segments, straight ones only, round joins, a device
-// matrix that keeps circles round, and a width that paints.
+// Whether the stroke qualifies (see above), straight segments only, under a device matrix that
+// keeps circles round, with a width that paints.
 bool sampled_stroke_applies(const Path& elements, const RasterStroke& stroke,
                             const cairo_matrix_t& matrix);
 

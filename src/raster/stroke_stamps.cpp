@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/huge_pages.h"
 #include "core/drawable.h"
 #include "core/path_cut.h"
 #include "core/path_replay.h"
@@ -47,7 +48,7 @@ StrokeEnd end_of(LineCap cap) {
 }
 
 // Builds stamps a stretch at a time. A stretch is the stroke between two ends (a whole contour,
-// or one dash): its segments, joined round. One that never moves is a dot.
+// or one dash): its segments, each joined round to the next. One that never moves is a dot.
 class StampWriter {
  public:
   explicit StampWriter(std::vector<StrokeStamp>& out) : out_(out) {}
@@ -63,38 +64,49 @@ class StampWriter {
   }
   void extend(DevicePoint to) {
     if (to == last_) return;
+    const DevicePoint direction = unit(last_, to);
     if (turned_) {
-      push(last_, last_, start_, StrokeEnd::Round);
+      push(last_, last_, start_);
       start_ = StrokeEnd::Flat;
       turned_ = false;
-      first_ = out_.size();
     }
-    direction_ = unit(last_, to);
-    push(last_, to, out_.size() == first_ ? start_ : StrokeEnd::Flat, StrokeEnd::Round);
+    if (out_.size() > first_) join_last(direction);
+    direction_ = direction;
+    push(last_, to, out_.size() == first_ ? start_ : StrokeEnd::Flat);
     last_ = to;
   }
-  void end(StrokeEnd end) {
+  // Ends the stretch with `end`; a join turns towards `next`.
+  void end(StrokeEnd end, DevicePoint next = {1, 0}) {
+    if (out_.size() == first_ && (start_ != StrokeEnd::Flat || end != StrokeEnd::Flat)) {
+      push(last_, last_, start_);
+    }
     if (out_.size() > first_) {
       out_.back().end = end;
-    } else if (start_ != StrokeEnd::Flat || end != StrokeEnd::Flat) {
-      push(last_, last_, start_, end);
+      if (end == StrokeEnd::Join) join_last(next);
     }
     turned_ = false;
   }
 
  private:
-  void push(DevicePoint a, DevicePoint b, StrokeEnd start, StrokeEnd end) {
+  void join_last(DevicePoint next) {
+    out_.back().end = StrokeEnd::Join;
+    out_.back().jx = static_cast<float>(next.x);
+    out_.back().jy = static_cast<float>(next.y);
+  }
+  // A stamp ending in a join that turns nowhere, until the next segment or the stretch's end
+  // says otherwise.
+  void push(DevicePoint a, DevicePoint b, StrokeEnd start) {
     StrokeStamp stamp;
     stamp.ax = a.x;
     stamp.ay = a.y;
     stamp.bx = b.x;
     stamp.by = b.y;
-    stamp.ux = static_cast<float>(direction_.x);
-    stamp.uy = static_cast<float>(direction_.y);
+    stamp.ux = stamp.jx = static_cast<float>(direction_.x);
+    stamp.uy = stamp.jy = static_cast<float>(direction_.y);
     stamp.normal_angle =
         static_cast<std::uint8_t>(HalfPlaneMasks::angle_of(-stamp.uy, stamp.ux));
     stamp.start = start;
-    stamp.end = end;
+    stamp.end = StrokeEnd::Join;
     out_.push_back(stamp);
   }
 
@@ -184,12 +196,14 @@ class ContourStamper {
     }
     if (!drawing_) return;
     // A closed contour drawn at its start and at its end joins the two: its first segment starts
-    // flat and its last ends round at the first point.
+    // flat and its last joins it at the first point.
     const bool joins = closed && first_stamp_ && *first_stamp_ < out_.size() &&
                        !(out_[*first_stamp_].ax == out_[*first_stamp_].bx &&
                          out_[*first_stamp_].ay == out_[*first_stamp_].by);
-    writer_.end(joins ? StrokeEnd::Round : cap_);
-    if (joins) out_[*first_stamp_].start = StrokeEnd::Flat;
+    if (!joins) return writer_.end(cap_);
+    StrokeStamp& first = out_[*first_stamp_];
+    first.start = StrokeEnd::Flat;
+    writer_.end(StrokeEnd::Join, {first.ux, first.uy});
   }
 
   void segment(DevicePoint a, DevicePoint b) {
@@ -300,6 +314,7 @@ std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
   std::vector<StrokeStamp> stamps;
   // Most such paths are one long contour: a stamp per element.
   stamps.reserve(elements.size());
+  advise_huge_pages(stamps.data(), stamps.capacity() * sizeof(StrokeStamp));
   {
     ContourStamper stamper(stroke, scale, stamps);
     StampPen pen(stamper, matrix, 0);

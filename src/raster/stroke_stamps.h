@@ -14,10 +14,11 @@
 
 namespace tarnwick::raster {
 
-// How a stamp ends: a half disc of the stroke's radius (a round cap, or the round join with the
-// next segment), flat at the point (a butt cap, or a segment start whose join the segment before
-// draws), or square, half the width beyond the point.
-enum class StrokeEnd : std::uint8_t { Round, Flat, Square };
+// How a stamp ends: a half disc of the stroke's radius beyond the point (a round cap), flat at the
+// point (a butt cap, or a segment start whose join the segment before draws), square (half the
+// width beyond the point), or a round join: the part of that half disc that lies behind the next
+// segment's start, the pie cairo fills on the outer side of the turn.
+enum class StrokeEnd : std::uint8_t { Round, Flat, Square, Join };
 
 // One segment of a stroke, swept by a disc of the stroke's radius between its two ends, in device
 // pixels of the whole raster. A stamp of no length is a dot, whose direction turns its square
@@ -25,9 +26,10 @@ enum class StrokeEnd : std::uint8_t { Round, Flat, Square };
 struct StrokeStamp {
   double ax = 0, ay = 0, bx = 0, by = 0;
   float ux = 1, uy = 0;           // unit direction from a to b
+  float jx = 1, jy = 0;           // a join's: the next segment's unit direction
   std::uint8_t normal_angle = 0;  // HalfPlaneMasks' direction nearest to (-uy, ux)
   StrokeEnd start = StrokeEnd::Flat;
-  StrokeEnd end = StrokeEnd::Round;
+  StrokeEnd end = StrokeEnd::Join;
 };
 
 // The stamps of a path of moves, lines and closes stroked with round joins under a device matrix

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <sstream>
 
 #include "common/fault.h"
@@ -515,6 +516,54 @@ TEST(RasterFarGeometry, LongSteepEdgesAreDrawn) {
     const RgbaRaster far = render_one_band({c.far}, 100, 100);
     EXPECT_LE(max_difference(far, render_one_band({c.near}, 100, 100)), 1) << c.what;
     EXPECT_NE(bytes_of(far), bytes_of(render_one_band({}, 100, 100))) << c.what;
+  }
+}
+
+// A stroke tens of thousands of points wide whose centre line passes far outside the raster
+// still covers what it reaches: its edge lies where the edge of the same band filled as a polygon
+// lies, and a raster deep inside it is covered whole.
+TEST(RasterFarGeometry, WideStrokesFromFarOutsideCoverWhatTheyReach) {
+  constexpr Rgba8 kRed{255, 0, 0, 255};
+  const auto band = [](double width, double degrees, double distance, LineJoin join, int points) {
+    const double a = degrees * std::numbers::pi / 180, dx = std::cos(a), dy = std::sin(a);
+    // The centre line, `distance` from the raster's centre along the normal (-dy, dx).
+    const Point c{50 - dy * distance, 50 + dx * distance};
+    Path path{PathElement::move_to({c.x - 3e6 * dx, c.y - 3e6 * dy})};
+    if (points == 3) path.push_back(PathElement::line_to(c));
+    path.push_back(PathElement::line_to({c.x + 3e6 * dx, c.y + 3e6 * dy}));
+    return stroked(path, stroke_spec(kRed, width, LineCap::Butt, join));
+  };
+  // What the band covers near the raster: the side of its edge nearer the centre line.
+  const auto half_plane = [](double width, double degrees, double distance) {
+    const double a = degrees * std::numbers::pi / 180, dx = std::cos(a), dy = std::sin(a);
+    const double edge = distance - width / 2;  // from the raster's centre, along the normal
+    const Point e{50 - dy * edge, 50 + dx * edge};
+    const double far = 1e4 + std::fabs(edge);
+    return filled({PathElement::move_to({e.x - far * dx, e.y - far * dy}),
+                   PathElement::line_to({e.x + far * dx, e.y + far * dy}),
+                   PathElement::line_to({e.x + far * dx - far * dy, e.y + far * dy + far * dx}),
+                   PathElement::line_to({e.x - far * dx - far * dy, e.y - far * dy + far * dx}),
+                   PathElement::close()},
+                  kRed);
+  };
+  const struct {
+    double width, degrees, distance;
+    LineJoin join;
+    int points;
+  } cases[] = {
+      {3e4, 45, 14'000, LineJoin::Miter, 2},  {3e4, 30, 14'970, LineJoin::Miter, 2},
+      {3e4, 80, 14'970, LineJoin::Miter, 3},  {8e4, 45, 39'000, LineJoin::Round, 3},
+      {8e4, 30, 39'970, LineJoin::Round, 3},  {8e4, 0, 39'970, LineJoin::Miter, 2},
+      {1e6, 45, 280'000, LineJoin::Bevel, 2}, {1e6, 30, 499'970, LineJoin::Round, 3},
+      {1e6, 80, 499'970, LineJoin::Miter, 2},
+  };
+  for (const auto& c : cases) {
+    const RgbaRaster stroke =
+        render_one_band({band(c.width, c.degrees, c.distance, c.join, c.points)}, 100, 100);
+    EXPECT_LE(max_difference(stroke, render_one_band({half_plane(c.width, c.degrees, c.distance)},
+                                                     100, 100)),
+              32)
+        << c.width << " wide at " << c.degrees << " degrees, " << c.distance << " away";
   }
 }
 

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <cstdio>
+#include <string>
+
+#include "raster/canvas.h"
+#include "raster/sampled_stroke.h"
+#include "raster/stroke_stamps.h"
+#include "raster_test_support.h"
+
+namespace tarnwick::raster {
+namespace {
+
+using namespace testing;
+
+constexpr Paint kOpaqueBlack{0, 0, 0, 1};
+
+Path polyline(const std::vector<Point>& points, bool closed = false) {
+  Path path{PathElement::move_to(points.front())};
+  for (std::size_t i = 1; i < points.size(); ++i) path.push_back(PathElement::line_to(points[i]));
+  if (closed) path.push_back(PathElement::close());
+  return path;
+}
+
+// `segments` segments zigzagging between y0 and y1 on their way from x0 to x1.
+std::vector<Point> zigzag(int segments, double x0, double x1, double y0, double y1) {
+  std::vector<Point> points;
+  for (int i = 0; i <= segments; ++i) {
+    points.push_back({x0 + (x1 - x0) * i / segments, i % 2 ? y1 : y0 + 0.37 * (i % 7)});
+  }
+  return points;
+}
+
+std::vector<Point> circle(double cx, double cy, double r, int vertices) {
+  std::vector<Point> points;
+  for (int i = 0; i < vertices; ++i) {
+    const double a = 2 * std::numbers::pi * i / vertices;
+    points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return points;
+}
+
+// A spiral of `vertices` points from radius r0 to r1.
+std::vector<Point> spiral(double cx, double cy, double r0, double r1, int vertices) {
+  std::vector<Point> points;
+  for (int i = 0; i < vertices; ++i) {
+    const double t = static_cast<double>(i) / (vertices - 1), a = 6 * std::numbers::pi * t;
+    points.push_back({cx + (r0 + (r1 - r0) * t) * std::cos(a),
+                      cy + (r0 + (r1 - r0) * t) * std::sin(a)});
+  }
+  return points;
+}
+
+RasterStroke round_joined(double width, LineCap cap, std::vector<double> dash = {}) {
+  RasterStroke stroke;
+  stroke.width = static_cast<float>(width);
+  stroke.cap = cap;
+  stroke.join = LineJoin::Round;
+  stroke.dash = std::move(dash);
+  return stroke;
+}
+
+constexpr int kSide = 120;
+
+std::vector<int> alphas(Canvas&& canvas) {
+  std::vector<int> out;
+  for (const std::uint32_t word : std::move(canvas).take_pixels()) out.push_back(word >> 24);
+  return out;
+}
+
+std::vector<int> drawn_by_cairo(const Path& path, const RasterStroke& stroke, const Affine& t) {
+  Canvas canvas = Canvas::zeroed(kSide, kSide);
+  if (const auto converted = raster_path_from_elements(path))
+    stroke_path(canvas, *converted, kOpaqueBlack, stroke, t, nullptr);
+  return alphas(std::move(canvas));
+}
+
+std::vector<int> drawn_by_samples(const Path& path, const RasterStroke& stroke, const Affine& t) {
+  Canvas canvas = Canvas::zeroed(kSide, kSide);
+  const auto sampled = prepare_sampled_stroke(path, stroke, t);
+  EXPECT_TRUE(sampled) << "the stroke should qualify";
+  if (sampled) draw_sampled_stroke(canvas, *sampled, kOpaqueBlack, nullptr);
+  return alphas(std::move(canvas));
+}
+
+struct Difference {
+  double mean = 0;
+  int over_32 = 0;  // pixels whose coverage differs by more than 32 levels
+  int drawn = 0;    // pixels either drawing covers
+};
+
+Difference difference(const std::vector<int>& a, const std::vector<int>& b) {
+  Difference d;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int delta = std::abs(a[i] - b[i]);
+    d.mean += delta;
+    d.over_32 += delta > 32;
+    d.drawn += a[i] > 0 || b[i] > 0;
+  }
+  d.mean /= static_cast<double>(a.size());
+  return d;
+}
+
+// Sampled coverage draws what cairo draws, up to anti-aliasing: caps, joins, dashes (with the
+// pattern running on from segment to segment), closed contours, dots, widths and transforms.
+TEST(SampledStroke, DrawsWhatCairoDraws) {
+  const Affine identity{};
+  const Affine turned{1.7 * std::cos(0.5), 1.7 * std::sin(0.5), -1.7 * std::sin(0.5),
+                      1.7 * std::cos(0.5), 60, 10};
+  Path contours = polyline(zigzag(150, 10, 110, 15, 45));
+  contours.push_back(PathElement::move_to({60, 70}));
+  contours.push_back(PathElement::line_to({60, 70}));  // a dot for round caps
+  for (const PathElement& e : polyline(zigzag(150, 10, 110, 80, 110))) contours.push_back(e);
+  const struct {
+    const char* what;
+    Path path;
+    RasterStroke stroke;
+    Affine transform;
+  } cases[] = {
+      {"round caps", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(3, LineCap::Round),
+       identity},
+      {"butt caps", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(3, LineCap::Butt),
+       identity},
+      {"square caps", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(4, LineCap::Square),
+       identity},
+      {"thin", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(0.6, LineCap::Round),
+       identity},
+      {"thick", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(14, LineCap::Butt),
+       identity},
+      {"a closed polygon", polyline(circle(60, 60, 45, 400), true),
+       round_joined(2.5, LineCap::Butt), identity},
+      {"dashes with round caps", polyline(spiral(60, 60, 8, 55, 600)),
+       round_joined(2, LineCap::Round, {7, 3}), identity},
+      {"dashes with butt caps", polyline(spiral(60, 60, 8, 55, 600)),
+       round_joined(3, LineCap::Butt, {7, 3}), identity},
+      {"dashes with square caps", polyline(spiral(60, 60, 8, 55, 600)),
+       round_joined(2, LineCap::Square, {6, 4}), identity},
+      {"dots", polyline(spiral(60, 60, 8, 55, 600)), round_joined(3, LineCap::Round, {0, 6}),
+       identity},
+      {"a dashed closed polygon", polyline(circle(60, 60, 45, 400), true),
+       round_joined(3, LineCap::Butt, {10, 5}), identity},
+      {"several contours and a dot", contours, round_joined(3, LineCap::Round), identity},
+      {"turned and scaled", polyline(zigzag(300, -20, 20, -15, 15)),
+       round_joined(2, LineCap::Square, {5, 2}), turned},
+  };
+  for (const auto& c : cases) {
+    const std::vector<int> cairo = drawn_by_cairo(c.path, c.stroke, c.transform);
+    const std::vector<int> samples = drawn_by_samples(c.path, c.stroke, c.transform);
+    const Difference d = difference(cairo, samples);
+    EXPECT_GT(d.drawn, 100) << c.what;
+    EXPECT_LT(d.mean, 0.5) << c.what;
+    EXPECT_EQ(d.over_32, 0) << c.what;
+  }
+}
+
+// "kind→kind" for each stamp, with its end points: "(x,y)-(x,y) R>J" (R round, F flat,
+// S square, J join).
+std::string describe(const std::optional<std::vector<StrokeStamp>>& stamps) {
+  if (!stamps) return "none";
+  const auto kind = [](StrokeEnd e) {
+    switch (e) {
+      case StrokeEnd::Round: return 'R';
+      case StrokeEnd::Flat: return 'F';
+      case StrokeEnd::Square: return 'S';
+      case StrokeEnd::Join: return 'J';
+    }
+    return '?';
+  };
+  std::string out;
+  char buffer[96];
+  for (const StrokeStamp& s : *stamps) {
+    std::snprintf(buffer, sizeof buffer, "%s(%g,%g)-(%g,%g) %c>%c", out.empty() ? "" : " ", s.ax,
+                  s.ay, s.bx, s.by, kind(s.start), kind(s.end));
+    out += buffer;
+  }
+  return out;
+}
+
+// Which shapes a stroke is the union of: the line's own caps only where it really ends, joins at
+// every corner (the closing corner of a closed contour too), dots for one-point contours with
+// round caps, and dashes cut from one pattern running on over the segments of each contour.
+TEST(StrokeStamps, CapsJoinsDotsAndDashes) {
+  using E = PathElement;
+  const cairo_matrix_t identity{1, 0, 0, 1, 0, 0};
+  const Path open{E::move_to({0, 0}), E::line_to({4, 0}), E::line_to({4, 0}), E::line_to({4, 3})};
+  const Path triangle{E::move_to({0, 0}), E::line_to({4, 0}), E::line_to({4, 3}), E::close()};
+  const Path straight{E::move_to({0, 0}), E::line_to({2, 0}), E::line_to({4, 0}),
+                      E::line_to({6, 0}), E::line_to({10, 0})};
+  const struct {
+    const char* what;
+    Path path;
+    RasterStroke stroke;
+    const char* expected;
+  } cases[] = {
+      {"butt caps at the two ends, a join at the corner; the repeated point is dropped", open,
+       round_joined(1, LineCap::Butt), "(0,0)-(4,0) F>J (4,0)-(4,3) F>F"},
+      {"round caps", open, round_joined(1, LineCap::Round), "(0,0)-(4,0) R>J (4,0)-(4,3) F>R"},
+      {"square caps", open, round_joined(1, LineCap::Square), "(0,0)-(4,0) S>J (4,0)-(4,3) F>S"},
+      {"a closed contour joins all round, the closing corner too", triangle,
+       round_joined(1, LineCap::Round), "(0,0)-(4,0) F>J (4,0)-(4,3) F>J (4,3)-(0,0) F>J"},
+      {"a one-point contour is a dot for round caps", {E::move_to({5, 5}), E::line_to({5, 5})},
+       round_joined(2, LineCap::Round), "(5,5)-(5,5) R>R"},
+      {"and nothing for square caps", {E::move_to({5, 5}), E::line_to({5, 5})},
+       round_joined(2, LineCap::Square), ""},
+      {"a lone move after a contour adds nothing",
+       {E::move_to({0, 0}), E::line_to({1, 0}), E::move_to({5, 5})},
+       round_joined(1, LineCap::Round), "(0,0)-(1,0) R>R"},
+      {"dashes run on over the corners between segments", straight,
+       round_joined(1, LineCap::Butt, {3, 2}),
+       "(0,0)-(2,0) F>J (2,0)-(3,0) F>F (5,0)-(6,0) F>J (6,0)-(8,0) F>F"},
+      {"a dash ending at a corner ends there; one starting at a corner starts with a cap facing "
+       "the way the line came and joins the next segment, as for cairo",
+       straight, round_joined(1, LineCap::Butt, {2, 2}),
+       "(0,0)-(2,0) F>F (4,0)-(4,0) F>J (4,0)-(6,0) F>F (8,0)-(10,0) F>F"},
+      {"a closed contour on at both ends joins them", triangle,
+       round_joined(1, LineCap::Butt, {6, 2}),
+       "(0,0)-(4,0) F>J (4,0)-(4,2) F>F (3.2,2.4)-(0,0) F>J"},
+      {"a path of one point is drawn by no back end", {E::move_to({1, 1})},
+       round_joined(1, LineCap::Round), "none"},
+      {"nor one with a point that is not finite",
+       {E::move_to({0, 0}), E::line_to({std::nan(""), 1}), E::line_to({3, 3})},
+       round_joined(1, LineCap::Round), "none"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe(stroke_stamps(c.path, c.stroke, identity)), c.expected) << c.what;
+  }
+}
+
+constexpr Rgba8 kTranslucentRed{255, 0, 0, 128};
+
+// A long line of `segments` steps with round joins, as a scene node.
+SceneNode long_line(const std::vector<Point>& points, Rgba8 color, double width, LineCap cap,
+                    std::optional<std::vector<float>> dash = std::nullopt) {
+  return stroked(polyline(points), stroke_spec(color, width, cap, LineJoin::Round, std::move(dash)));
+}
+
+// A translucent line that crosses itself many times lays its colour down once: where it crosses
+// is the colour of where it passes once.
+TEST(SampledStroke, TranslucentLineBlendsOnceWhereItCrossesItself) {
+  std::vector<Point> star;
+  for (int i = 0; i <= 400; ++i) {
+    // Nearly diameters, each turned a little from the one before: all cross at the centre.
+    const double a = 2 * std::numbers::pi * (i * 199 % 400) / 400;
+    star.push_back({50 + 40 * std::cos(a), 50 + 40 * std::sin(a)});
+  }
+  const RgbaRaster raster =
+      render_one_band({long_line(star, kTranslucentRed, 3, LineCap::Round)}, 100, 100);
+  const Px once{255, 127, 127, 255};
+  EXPECT_EQ(pixel(raster, 50, 50), once) << "the centre, under hundreds of crossings";
+  EXPECT_EQ(pixel(raster, 90, 50), once) << "a point of the star";
+  EXPECT_EQ(pixel(raster, 2, 2), (Px{255, 255, 255, 255}));
+}
+
+// A dashed line of hundreds of short segments draws what the same line of one segment draws: the
+// pattern runs on from segment to segment, and caps come only at the dashes' ends.
+TEST(SampledStroke, DashesAndCapsFollowTheWholeLine) {
+  const auto line = [](int segments, LineCap cap, std::optional<std::vector<float>> dash) {
+    std::vector<Point> points;
+    for (int i = 0; i <= segments; ++i) points.push_back({5 + 90.0 * i / segments, 30.5});
+    // A second line, slanted, so that the dashes meet pixels at every phase.
+    for (int i = 0; i <= segments; ++i) points.push_back({95 - 90.0 * i / segments, 40 + 0.3 * i * 200 / segments});
+    return long_line(points, {0, 0, 0, 255}, 5, cap, std::move(dash));
+  };
+  const struct {
+    const char* what;
+    LineCap cap;
+    std::optional<std::vector<float>> dash;
+  } cases[] = {
+      {"solid, round caps", LineCap::Round, std::nullopt},
+      {"dashed, butt caps", LineCap::Butt, std::vector<float>{7, 4}},
+      {"dashed, square caps", LineCap::Square, std::vector<float>{3, 5}},
+      {"dashed, round caps", LineCap::Round, std::vector<float>{7, 4}},
+  };
+  for (const auto& c : cases) {
+    // Two straight segments: cairo draws them.
+    const RgbaRaster whole = render_one_band({line(1, c.cap, c.dash)}, 100, 100);
+    const RgbaRaster pieces = render_one_band({line(300, c.cap, c.dash)}, 100, 100);
+    EXPECT_LE(max_difference(whole, pieces), 32) << c.what;
+    EXPECT_EQ(bytes_of(render_with_bands({line(300, c.cap, c.dash)}, 100, 100, 1.0, 9)),
+              bytes_of(pieces))
+        << c.what;
+  }
+}
+
+// Every pixel depends only on the stroke: bands of any height, a clip that covers everything and
+// an opacity layer leave the stroke's pixels as they are.
+TEST(SampledStroke, BandsAndClipsChangeNoPixel) {
+  std::vector<Point> noisy;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noisy.push_back({2 + 0.06 * i, 50 + 35 * std::sin(i * 0.01) + (seed >> 24) / 12.0 - 10});
+  }
+  const SceneNode line = long_line(noisy, kTranslucentRed, 1.3, LineCap::Round);
+  GroupNode moved;
+  moved.children.push_back(line);
+  moved.transform = {1, 0, 0, 1, 3.25, 1.5};
+  const std::vector<SceneNode> scene{std::move(moved)};
+  const std::vector<std::uint8_t> one_band = bytes_of(render_one_band(scene, 200, 100, 1.0));
+  for (const std::uint32_t rows : {32u, 7u, 1u}) {
+    EXPECT_EQ(bytes_of(render_with_bands(scene, 200, 100, 1.0, rows)), one_band) << rows;
+  }
+  const std::vector<SceneNode> clipped{group(scene, {}, ClipPath{rect_path(-5, -5, 210, 110), FillRule::NonZero})};
+  EXPECT_EQ(bytes_of(render_with_bands(clipped, 200, 100, 1.0, 32)), one_band);
+  EXPECT_NE(one_band, bytes_of(render_one_band({}, 200, 100, 1.0)));
+}
+
+// Like cairo, a stroke whose pen is a quarter of cairo's tolerance or less draws nothing.
+TEST(SampledStroke, APenTooSmallForCairoDrawsNothing) {
+  const std::vector<Point> points = zigzag(300, 10, 90, 10, 90);
+  EXPECT_EQ(bytes_of(render_one_band({long_line(points, {0, 0, 0, 255}, 0.04, LineCap::Round)},
+                                     100, 100)),
+            bytes_of(render_one_band({}, 100, 100)));
+  EXPECT_NE(bytes_of(render_one_band({long_line(points, {0, 0, 0, 255}, 0.06, LineCap::Round)},
+                                     100, 100)),
+            bytes_of(render_one_band({}, 100, 100)));
+}
+
+}  // namespace
+}  // namespace tarnwick::raster
