@@ -11,6 +11,7 @@
 #include "core/image_nodes.h"
 #include "core/scene_walk.h"
 #include "png/png_file.h"
+#include "svg/group_budget.h"
 #include "svg/number_precision.h"
 #include "text/shaping.h"
 #include "text/utf8.h"
@@ -132,19 +133,20 @@ void append_text_content(std::string& out, std::string_view text) {
 // ---- the writer -----------------------------------------------------------------------------
 
 struct SvgWriter {
+  SvgWriter(const SvgFontTable& font_table, double resolution, std::span<const SceneNode> root)
+      : fonts(&font_table), dpi(resolution), budget(root) {}
+
   std::string body;
   std::string defs;
   const SvgFontTable* fonts = nullptr;
   std::uint64_t clip_counter = 0;
   std::uint64_t marker_counter = 0;
   double dpi = 200;
-  GroupTransforms transforms;  // of the groups being written, outermost first
-  // Decimals of the coordinates and lengths in each space being written, the document's first
-  // and the innermost group's last (see number_precision.h).
-  std::vector<int> space_decimals{kDocumentDecimals};
+  // The decimals of every number, and the transform of the groups being written.
+  GroupBudget budget;
 
   // Decimals of the coordinates and lengths of the nodes being written.
-  int decimals() const { return space_decimals.back(); }
+  int decimals() const { return budget.decimals(); }
   // The first image that could not be encoded for want of memory: the document fails with it.
   std::optional<Error> failure;
 };
@@ -245,7 +247,7 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   if (writer.failure) return;
   const ImageDestination place = image_destination(node);
   // Past the allocation limit nothing can be embedded.
-  const auto image = embedded_image(node, place, writer.transforms.current(), writer.dpi);
+  const auto image = embedded_image(node, place, writer.budget.transform(), writer.dpi);
   if (!image) return;
   // A zero-sized image or a pixel buffer of the wrong length cannot be encoded; it is left out,
   // as the raster renderer leaves it out.
@@ -309,28 +311,28 @@ void write_markers(SvgWriter& writer, const MarkersNode& node) {
   out += "</g>\n";
 }
 
-// "matrix(a,b,c,d,e,f)": the entries of each axis with the decimals its own scale needs, the
+// "matrix(a,b,c,d,e,f)": the entries of each axis with the decimals of that axis, the
 // translation in the parent's units.
-void append_matrix(std::string& out, const Affine& m, int translation_decimals) {
-  const AxisDecimals axis = matrix_axis_decimals(m);
+void append_matrix(std::string& out, const Affine& m, MatrixDecimals decimals) {
+  const AxisDecimals axis = decimals.axis;
   const std::pair<double, int> entries[] = {{m.a, axis.x}, {m.b, axis.x}, {m.c, axis.y},
-                                            {m.d, axis.y}, {m.e, translation_decimals},
-                                            {m.f, translation_decimals}};
+                                            {m.d, axis.y}, {m.e, decimals.translation},
+                                            {m.f, decimals.translation}};
   out += "matrix(";
-  for (const auto& [value, decimals] : entries) {
-    append_fixed(out, value, decimals);
+  for (const auto& [value, count] : entries) {
+    append_fixed(out, value, count);
     out += ',';
   }
   out.back() = ')';
 }
 
-// The start tag of a group, and its clip path in the definitions. The writer is still in the
-// parent's space; `inside_decimals` are those of the group's own space, where its clip lies.
-void open_group(SvgWriter& writer, const GroupNode& group, int inside_decimals) {
+// The start tag of a group, and its clip path in the definitions. The writer is already in the
+// group's own space, where its clip lies; `matrix` are the decimals of its transform.
+void open_group(SvgWriter& writer, const GroupNode& group, MatrixDecimals matrix) {
   std::string attributes;
   if (!group.transform.is_identity()) {
     open_attribute(attributes, "transform");
-    append_matrix(attributes, group.transform, writer.decimals());
+    append_matrix(attributes, group.transform, matrix);
     attributes += '"';
   }
   if (group.opacity < 1.0f) {
@@ -346,7 +348,7 @@ void open_group(SvgWriter& writer, const GroupNode& group, int inside_decimals) 
     attribute(defs, "clipPathUnits", "userSpaceOnUse");
     defs += "><path";
     open_attribute(defs, "d");
-    svg_path_data(defs, group.clip->path, inside_decimals);
+    svg_path_data(defs, group.clip->path, writer.decimals());
     defs += '"';
     if (group.clip->fill_rule == FillRule::EvenOdd) attribute(defs, "clip-rule", "evenodd");
     defs += "/></clipPath>\n";
@@ -374,15 +376,11 @@ class NodeWriting {
   // them untransformed.
   bool enter_group(const GroupNode& group) {
     if (!transform_is_drawable(group.transform)) return false;
-    writer_.transforms.enter(group);
-    const int inside = coordinate_decimals(writer_.transforms.current().largest_stretch());
-    open_group(writer_, group, inside);
-    writer_.space_decimals.push_back(inside);
+    open_group(writer_, group, writer_.budget.enter(group));
     return true;
   }
-  void leave_group(const GroupNode&) {
-    writer_.space_decimals.pop_back();
-    writer_.transforms.leave();
+  void leave_group(const GroupNode& group) {
+    writer_.budget.leave(group);
     writer_.body += "</g>\n";
   }
 
@@ -415,9 +413,7 @@ void svg_path_data(std::string& out, const Path& path, int decimals) {
 
 Result<std::string> write_svg_document(const Scene& scene, double dpi) {
   const SvgFontTable fonts = collect_font_faces(scene.root);
-  SvgWriter writer;
-  writer.fonts = &fonts;
-  writer.dpi = dpi;
+  SvgWriter writer(fonts, dpi, scene.root);
   NodeWriting writing(writer);
   walk_scene(scene.root, writing);
   if (writer.failure) return std::move(*writer.failure);

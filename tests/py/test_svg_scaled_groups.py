@@ -45,6 +45,9 @@ CASES = {
     **{f"scale {s}": [translated((s, 0, 0, s), *SHIFT)]
        for s in (0.0123456789, 4.1234567e-4, 3.7654321e7)},
     "4e-4 turned 30 degrees": [translated(rotated(4e-4, 30), *SHIFT)],
+    # Three decimals of its entries would move the far side of this content by 0.04 pt, and
+    # three of its coordinates by up to 0.07 pt.
+    "100 turned 30 degrees": [translated(rotated(100, 30), *SHIFT)],
     "4e8 turned -70 degrees": [translated(rotated(4e8, -70), 250.5, 150.25)],
     "1e-3 around 4e5": [translated((1e-3, 0, 0, 1e-3), *SHIFT), (4e5, 0, 0, 4e5, 1.2345e3, 0)],
     "4e8 around 1e-8": [translated((4e8, 0, 0, 4e8), *SHIFT), (1e-8, 0, 0, 1e-8, 0, 1e-9)],
@@ -65,10 +68,8 @@ def largest_stretch(m):
     return float(np.linalg.norm(np.array([[a, c], [b, d]]), 2))
 
 
-def scaled_scene(matrices):
-    """The content drawn through `matrices`, each local number undoing their scale, so that it
-    lands on the same document points whatever the groups are."""
-    total = linear_part(matrices)
+def undoing(total):
+    """The function from document points to the local space that `total` maps to them."""
     inverse = np.linalg.inv(np.array([[total[0], total[2], total[4]],
                                       [total[1], total[3], total[5]], [0, 0, 1]]))
 
@@ -76,6 +77,14 @@ def scaled_scene(matrices):
         p = inverse @ np.array([x, y, 1.0])
         return float(p[0]), float(p[1])
 
+    return local
+
+
+def scaled_scene(matrices):
+    """The content drawn through `matrices`, each local number undoing their scale, so that it
+    lands on the same document points whatever the groups are."""
+    total = linear_part(matrices)
+    local = undoing(total)
     unit = 1 / largest_stretch(total)
     # Clip rectangles and images are axis-aligned in their local space: only where the groups
     # keep the axes do they have a box in the document to compare with.
@@ -179,7 +188,6 @@ ORDINARY = [
     (0.1, 0, 0, 0.1, 1, 1),
     (100, 0, 0, 100, 0, 0),
     (*rotated(1, 30), 100.5, 75.25),
-    (*rotated(100, 30), 0, 0),
     (*rotated(0.1, -45), 5, 5),
     (0.25, 0.0001, -0.0001, 0.25, 0, 0),
 ]
@@ -291,3 +299,175 @@ def test_an_ordinary_figure_is_written_as_before():
         '<path id="m1" d="M2.500 0.000 C2.500 1.380 1.380 2.500 0.000 2.500 C-1.380 2.500 -2.500 1.380 '
         '-2.500 0.000 C-2.500 -1.380 -1.380 -2.500 -0.000 -2.500 C1.380 -2.500 2.500 -1.380 2.500 '
         '0.000 Z"/>\n')
+
+
+# ---- scales that no short decimal holds: any point lands within the budget ------------------
+
+PAGE = 600.0
+# Page positions out to the edges of a 600-pt page: in a group that scales by s they are local
+# coordinates of up to 600 / s, which multiply the rounding of the group's matrix.
+EDGE_TARGETS = [(4.75, 5.5), (595.25, 7.125), (590.0, 590.0), (300.0625, 595.5), (12.5, 588.25),
+                (297.3, 301.7), (598.5, 300.25)]
+TEXT_START = (520.5, 580.25)
+IMAGE_CORNERS = ((20.5, 540.25), (590.75, 596.5))
+NOT_ROUND = (0.1234, 0.4321, 0.9876, 1.2345, 3.21, 7.654321, 123.456, 0.00123)
+
+
+def along(sx, sy, e=10.0625, f=-20.03125):
+    return (sx, 0.0, 0.0, sy, e, f)
+
+
+EDGE_CASES = {
+    # name: the group matrices, outermost first
+    **{f"{s} on x": [along(s, 1.0)] for s in NOT_ROUND},
+    **{f"{s} on both": [along(s, s)] for s in NOT_ROUND},
+    "0.1234 around 3.21": [along(0.1234, 0.1234), along(3.21, 3.21, 123.4567, 76.5432)],
+    "7.654321 around 0.00123 on y": [along(7.654321, 7.654321, 3.3, 4.4),
+                                     along(1.0, 0.00123, 0.5, -0.25)],
+    "1.2345 on x around 0.4321 around 0.9876": [
+        along(1.2345, 1.0), along(0.4321, 0.4321, 7.77, 8.88), along(0.9876, 0.9876, -1.5, 2.25)],
+    "0.9876 turned 30 degrees around 123.456 by 0.4321": [
+        translated(rotated(0.9876, 30), 300.5, 10.25), along(123.456, 0.4321, 0.125, 0.0625)],
+    "0.00123 around 2 around 0.1234 turned -20 degrees": [
+        along(0.00123, 0.00123, 1.1, 2.2), along(2.0, 2.0, 3.5, 4.5),
+        translated(rotated(0.1234, -20), 7.0625, 3.125)],
+}
+
+
+def edge_scene(matrices):
+    """A path, square markers, a text, an image and a clip, each reaching out to the page's
+    edges, drawn through `matrices`; returns the scene, the groups' composition in 64-bit
+    floats as the scene holds them, and what the scene holds in its local space."""
+    total = linear_part(matrices)
+    local = undoing(total)
+    unit = 1 / largest_stretch(total)
+    corners = [local(x, y) for x, y in [(0, 0), (PAGE, 0), (PAGE, PAGE), (0, PAGE)]]
+    xs, ys = zip(*corners)
+    clip = (min(xs), min(ys), max(xs) - min(xs), max(ys) - min(ys))
+    scene = core.Scene(PAGE, PAGE)
+    for i, m in enumerate(matrices):
+        scene.begin_group(*m, clip=clip if i == len(matrices) - 1 else None)
+    points = [local(x, y) for x, y in EDGE_TARGETS]
+    scene.add_path(points, stroke_color=BLACK, stroke_width=1.5 * unit, fill_color=(0, 0, 255, 255),
+                   close=True)
+    marker_size = 6 * unit
+    scene.add_markers_xform([p[0] for p in points], [p[1] for p in points], 1, 0, 1, 0, "s",
+                            marker_size, (0, 160, 0, 255))
+    scene.add_text(*local(*TEXT_START), "Edge", 12 * unit)
+    (x0, y0), (x1, y1) = (local(*p) for p in IMAGE_CORNERS)
+    scene.add_image(bytes(range(16)), 2, 2, x0, y0, x1 - x0, y1 - y0)
+    for _ in matrices:
+        scene.end_group()
+    held = {"points": points, "marker half": marker_size / 2, "clip": clip,
+            "image": (min(x0, x0 + (x1 - x0)), min(y0, y0 + (y1 - y0)),
+                      max(x0, x0 + (x1 - x0)), max(y0, y0 + (y1 - y0)))}
+    return scene, total, held
+
+
+def box_corners(left, top, right, bottom):
+    return [(left, top), (right, top), (right, bottom), (left, bottom)]
+
+
+def landing_pairs(scene, total, held):
+    """(where the document puts a point, where the scene has it) for every point the document
+    draws from its numbers: path points, marker corners (position plus template), glyph
+    origins, image corners and clip corners."""
+    document = scene.to_svg()
+    placed = placed_elements(document)
+    pairs = []
+
+    def add(written_transform, written, expected):
+        assert len(written) == len(expected)
+        pairs.extend((apply(written_transform, *w), apply(total, *e))
+                     for w, e in zip(written, expected))
+
+    [(path, m)] = [(el, m) for el, m in placed if el.tag == NS + "path"]
+    add(m, path_points(path.get("d")), held["points"])
+
+    template = path_points(next(el.get("d") for el in parse(document).iter(NS + "path")
+                                if el.get("id") == "m0"))
+    h = held["marker half"]
+    uses = [(el, m) for el, m in placed if el.tag == NS + "use"]
+    assert len(uses) == len(held["points"])
+    for (use, m), (px, py) in zip(uses, held["points"]):
+        x, y = float(use.get("x")), float(use.get("y"))
+        add(m, [(x + tx, y + ty) for tx, ty in template],
+            [(px + tx, py + ty) for tx, ty in box_corners(-h, -h, h, h)])
+
+    [(text, m)] = [(el, m) for el, m in placed if el.tag == NS + "text"]
+    [(_, node_x, node_y, _, [(_, _, _, _, _, glyphs)])] = text_nodes(probe.scene_tree(scene))
+    xs, ys = text.get("x").split(), text.get("y").split()
+    assert len(xs) == len(ys) == len(glyphs)
+    add(m, [(float(x), float(y)) for x, y in zip(xs, ys)],
+        [(node_x + g[0], node_y + g[1]) for g in glyphs])
+
+    [(image, m)] = [(el, m) for el, m in placed if el.tag == NS + "image"]
+    x, y, w, h = (float(image.get(k)) for k in ("x", "y", "width", "height"))
+    add(m, box_corners(x, y, x + w, y + h), box_corners(*held["image"]))
+
+    [(group, m)] = [(el, m) for el, m in placed if el.get("clip-path")]
+    clip = path_points(clip_paths(document)[group.get("clip-path")[5:-1]])
+    cx, cy, cw, ch = held["clip"]
+    add(m, clip, box_corners(cx, cy, cx + cw, cy + ch))
+    return pairs
+
+
+@pytest.mark.parametrize("name", EDGE_CASES)
+def test_every_point_of_a_group_lands_within_the_budget(name):
+    scene, total, held = edge_scene(EDGE_CASES[name])
+    pairs = landing_pairs(scene, total, held)
+    assert len(pairs) >= 7 + 7 * 4 + 4 + 4
+    misses = [(w, e) for w, e in pairs if math.dist(w, e) > TOLERANCE]
+    assert not misses, misses[:5]
+
+
+# ---- groups whose matrices are written exactly keep their bytes ------------------------------
+
+EXACT_GROUPS = [
+    # (matrix, the group's start tag as written before the budget took the matrices into account)
+    ((1, 0, 0, 1, 0, 0), "<g>"),
+    ((1, 0, 0, 1, 12.3456, -7.0625),
+     '<g transform="matrix(1.000,0.000,0.000,1.000,12.346,-7.062)">'),
+    ((2, 0, 0, 3, 0.5, 0.25), '<g transform="matrix(2.000,0.000,0.000,3.000,0.500,0.250)">'),
+    ((0, -1, 1, 0, 24.5, 300.123),
+     '<g transform="matrix(0.000,-1.000,1.000,0.000,24.500,300.123)">'),
+    ((-1, 0, 0, -1, 600, 600),
+     '<g transform="matrix(-1.000,0.000,0.000,-1.000,600.000,600.000)">'),
+    ((1, 0, 0, -1, 0, 600), '<g transform="matrix(1.000,0.000,0.000,-1.000,0.000,600.000)">'),
+    ((-4, 0, 0, 4, 1.0625, 2), '<g transform="matrix(-4.000,0.000,0.000,4.000,1.062,2.000)">'),
+    ((100, 0, 0, 100, 0, 0),
+     '<g transform="matrix(100.000,0.000,0.000,100.000,0.000,0.000)">'),
+]
+
+# The content far from the origin, in a translated group inside the one under test.
+EXACT_CONTENT = [
+    '<g transform="matrix(1.000,0.000,0.000,1.000,0.444,0.123)">',
+    '<path d="M0.123 5.679 L590.432 12.346 L300.000 600.000 L-4000.062 3999.999 Z" fill="none" '
+    'stroke="#000000" stroke-width="1.234" stroke-linejoin="round"/>',
+    '<g fill="#00a000" stroke="none">',
+    '<use xlink:href="#m0" x="590.432" y="600.000"/>',
+    '<use xlink:href="#m0" x="5000.062" y="-3000.001"/>',
+    "</g>",
+    '<image x="583.307" y="2.500" width="7.125" height="7.125" preserveAspectRatio="none" '
+    'xlink:href="data:image/png;base64,"/>',
+    "</g>",
+    "</g>",
+]
+
+
+@pytest.mark.parametrize("matrix,start_tag", EXACT_GROUPS)
+def test_groups_written_exactly_keep_their_bytes(matrix, start_tag):
+    scene = core.Scene(600, 600)
+    scene.begin_group(*matrix)
+    scene.begin_group(1, 0, 0, 1, 0.4444, 0.1234)
+    scene.add_path([(0.1234, 5.6789), (590.4321, 12.3456), (300.0001, 599.9999),
+                    (-4000.0625, 3999.9995)], stroke_color=BLACK, stroke_width=1.2345, close=True)
+    scene.add_markers_xform([590.4321, 5000.0625], [599.9999, -3000.0005], 1, 0, 1, 0, "s", 5.5,
+                            (0, 160, 0, 255))
+    scene.add_image(bytes(range(16)), 2, 2, 590.4321, 2.5, -7.125, 7.125)
+    scene.end_group()
+    scene.end_group()
+    lines = [re.sub(r"base64,[A-Za-z0-9+/=]+", "base64,", line) for line in body_lines(scene)]
+    assert lines == [start_tag, *EXACT_CONTENT]
+    defs = scene.to_svg().split("<defs>")[1].split("</defs>")[0]
+    assert defs == '<path id="m0" d="M-2.750 -2.750 L2.750 -2.750 L2.750 2.750 L-2.750 2.750 Z"/>\n'
