@@ -29,11 +29,6 @@ bool keeps_circles_round(const cairo_matrix_t& m) {
   return (rotation || reflection) && (m.xx != 0 || m.yx != 0);
 }
 
-// How far beyond its segment a stamp can reach, in device pixels.
-double stamp_reach(double radius, LineCap cap) {
-  return cap == LineCap::Square ? radius * std::numbers::sqrt2 : radius;
-}
-
 void index_runs(SampledStroke& stroke, double reach) {
   constexpr DeviceWindow kEmpty{INFINITY, INFINITY, -INFINITY, -INFINITY};
   // Samples lie within half a pixel of their pixel's centre; one more pixel spares any doubt.
@@ -133,35 +128,47 @@ SampleMask pack_bits(const std::array<std::uint8_t, kPixelSamples>& bytes) {
   return bits;
 }
 
-// One end of a stamp as end_samples sees it.
+// One end of a stamp as end_samples sees it. Beyond the end a stamp is either a half disc (a round
+// cap, or a round join), or its band running on until `reach` (0 for a flat end, the radius for a
+// square one, without end for a miter or bevel join). A join keeps only the samples beyond the end
+// that lie behind the next segment's start, (p − end) · next ≤ 0, and a miter or a bevel those
+// with low ≤ (p − end) · w ≤ high as well (w the next segment's normal or the bisector of the
+// two). Each such product is a value at the pixel's centre plus the sample's offset times w.
 struct EndShape {
-  bool round = false;  // a half disc beyond the end: a round cap, or a join
-  float reach = 0;     // else how far the stamp goes on beyond the end: 0 flat, the radius square
-  // A join keeps the samples beyond the end with (p − end) · next ≤ 0, that is
-  // cut + s · (cut_x, cut_y) ≤ 0 for sample offset s; other ends keep them all.
+  bool round = false;
+  float reach = 0;
   float cut = -INFINITY, cut_x = 0, cut_y = 0;
+  float slab = 0, slab_x = 0, slab_y = 0, low = -INFINITY, high = INFINITY;
 };
 
-// The samples of a pixel inside a stamp near a round end, in a frame with that end at u = 0
-// and the stamp running towards positive u: `u0` and `cv` are the pixel centre's distance along
-// and across, `along` the unit vector of positive u and `normal` that of positive v. The near end
-// is round; the far one lies at `length`.
+// The samples of a pixel inside a stamp near a round end or a join, in a frame with that end at
+// u = 0 and the stamp running towards positive u: `u0` and `cv` are the pixel centre's distance
+// along and across, `along` the unit vector of positive u and `normal` that of positive v. The
+// far end lies at `length`.
 TARNWICK_AVX2_CLONES
 SampleMask end_samples(float u0, float cv, float along_x, float along_y, float normal_x,
                        float normal_y, float radius_squared, float length, const EndShape& near,
                        const EndShape& far) {
-  const float far_round = far.round ? 1.0f : 0.0f;
+  const float near_round = near.round ? 1.0f : 0.0f, far_round = far.round ? 1.0f : 0.0f;
+  const float near_limit = near.round ? -INFINITY : -near.reach;
   const float far_limit = far.round ? INFINITY : length + far.reach;
   alignas(64) std::array<std::uint8_t, kPixelSamples> inside;
   for (std::size_t j = 0; j < kPixelSamples; ++j) {
     const float sx = kSampleX[j], sy = kSampleY[j];
     const float u = u0 + (sx * along_x + sy * along_y);
     const float v = cv + (sx * normal_x + sy * normal_y);
-    const float beyond = std::max(-u, 0.0f) + far_round * std::max(u - length, 0.0f);
+    const float beyond =
+        near_round * std::max(-u, 0.0f) + far_round * std::max(u - length, 0.0f);
     const float near_cut = near.cut + (sx * near.cut_x + sy * near.cut_y);
     const float far_cut = far.cut + (sx * far.cut_x + sy * far.cut_y);
-    const bool kept = ((u >= 0) | (near_cut <= 0)) & ((u <= length) | (far_cut <= 0));
-    inside[j] = (beyond * beyond + v * v <= radius_squared) & (u <= far_limit) & kept;
+    const float near_slab = near.slab + (sx * near.slab_x + sy * near.slab_y);
+    const float far_slab = far.slab + (sx * far.slab_x + sy * far.slab_y);
+    const bool near_kept = (u >= 0) | ((near_cut <= 0) & (near_slab >= near.low) &
+                                       (near_slab <= near.high));
+    const bool far_kept =
+        (u <= length) | ((far_cut <= 0) & (far_slab >= far.low) & (far_slab <= far.high));
+    inside[j] = (beyond * beyond + v * v <= radius_squared) & (u >= near_limit) &
+                (u <= far_limit) & near_kept & far_kept;
   }
   return pack_bits(inside);
 }
@@ -172,8 +179,9 @@ SampleMask end_samples(float u0, float cv, float along_x, float along_y, float n
 // from the ends the stamp is a band |v| ≤ radius, whose samples come from the half-plane table;
 // a flat or square end adds one more half plane, and only pixels near a round end test their
 // samples one by one.
-void add_stamp(MaskRows& rows, const StrokeStamp& s, double radius,
+void add_stamp(MaskRows& rows, const StrokeStamp& s, const SampledStroke& stroke,
                const HalfPlaneMasks& planes) {
+  const double radius = stroke.radius;
   const double dx = s.bx - s.ax, dy = s.by - s.ay;
   const double length = std::sqrt(dx * dx + dy * dy);
   // The direction in full precision: pixels far from a (along a long segment) are placed across
@@ -181,20 +189,49 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, double radius,
   const double ux = length > 0 ? dx / length : s.ux, uy = length > 0 ? dy / length : s.uy;
   const bool start_round = s.start == StrokeEnd::Round;
   const bool end_round = s.end == StrokeEnd::Round || s.end == StrokeEnd::Join;
+  // The join at b: the miter limit turns a miter too long into a bevel, as for cairo.
+  const double turn = ux * s.jx + uy * s.jy;  // cosine of the angle the line turns by
+  LineJoin join = stroke.join;
+  if (join == LineJoin::Miter && 2 > stroke.miter_limit * stroke.miter_limit * (1 + turn))
+    join = LineJoin::Bevel;
+  // How far the join reaches beyond b along the segment: the miter's tip lies on the band's edge.
+  const double join_reach = join == LineJoin::Miter ? stroke.miter_limit * radius : radius;
   // An end at (px, py) as the per-sample test takes it, for a pixel centred at (cx, cy).
   const auto end_shape = [&](StrokeEnd kind, double px, double py, double cx, double cy) {
     EndShape shape;
-    shape.round = kind == StrokeEnd::Round || kind == StrokeEnd::Join;
-    shape.reach = kind == StrokeEnd::Square ? static_cast<float>(radius) : 0.0f;
-    if (kind == StrokeEnd::Join) {
-      shape.cut = static_cast<float>((cx - px) * s.jx + (cy - py) * s.jy);
-      shape.cut_x = s.jx;
-      shape.cut_y = s.jy;
+    shape.round = kind == StrokeEnd::Round || (kind == StrokeEnd::Join && join == LineJoin::Round);
+    shape.reach = kind == StrokeEnd::Square ? static_cast<float>(radius)
+                  : kind == StrokeEnd::Join ? INFINITY
+                                            : 0.0f;
+    if (kind != StrokeEnd::Join) return shape;
+    const double ex = cx - px, ey = cy - py;
+    shape.cut = static_cast<float>(ex * s.jx + ey * s.jy);
+    shape.cut_x = s.jx;
+    shape.cut_y = s.jy;
+    if (join == LineJoin::Miter) {
+      // Inside the next segment's band too: its normal.
+      shape.slab = static_cast<float>(-ex * s.jy + ey * s.jx);
+      shape.slab_x = -s.jy;
+      shape.slab_y = s.jx;
+      shape.low = static_cast<float>(-radius);
+      shape.high = static_cast<float>(radius);
+    } else if (join == LineJoin::Bevel) {
+      // On b's side of the chord between the two outer corners, across the bisector of the
+      // pie at radius × cos(half the turn).
+      const double bx = ux - s.jx, by = uy - s.jy, norm = std::sqrt(bx * bx + by * by);
+      if (norm > 0) {
+        shape.slab = static_cast<float>((ex * bx + ey * by) / norm);
+        shape.slab_x = static_cast<float>(bx / norm);
+        shape.slab_y = static_cast<float>(by / norm);
+        shape.high = static_cast<float>(radius * std::sqrt(std::max(0.0, (1 + turn) / 2)));
+      }
     }
     return shape;
   };
   const double lo_u = s.start == StrokeEnd::Flat ? 0 : -radius;
-  const double hi_u = length + (s.end == StrokeEnd::Flat ? 0 : radius);
+  const double hi_u = length + (s.end == StrokeEnd::Flat    ? 0
+                                : s.end == StrokeEnd::Join ? join_reach
+                                                           : radius);
   if (!(lo_u < hi_u)) return;
   // A sample lies at most this far from its pixel's centre along any direction of the stamp.
   const double spread = 0.5 * (std::fabs(ux) + std::fabs(uy));
@@ -297,32 +334,19 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, double radius,
 bool sampled_stroke_applies(const Path& elements, const RasterStroke& stroke,
                             const cairo_matrix_t& matrix) {
   if (!stroke_width_paints(stroke.width) || !keeps_circles_round(matrix)) return false;
-  const double reach = stamp_reach(0.5 * stroke.width * std::hypot(matrix.xx, matrix.yx),
-                                   stroke.cap);
-  const bool wide = reach > kGeometryWindowMargin;
-  if (!wide && (stroke.join != LineJoin::Round || elements.size() < kSampledStrokeMinimum))
-    return false;
-  std::size_t segments = 0, contour_segments = 0;
-  bool joins = false;
+  const bool wide = stroke_reach(stroke) * std::hypot(matrix.xx, matrix.yx) > kGeometryWindowMargin;
+  if (!wide && elements.size() < kSampledStrokeMinimum) return false;
+  std::size_t segments = 0;
   for (const PathElement& element : elements) {
     switch (element.verb) {
       case PathVerb::QuadTo:
       case PathVerb::CurveTo: return false;
       case PathVerb::LineTo:
-        ++segments;
-        joins = joins || ++contour_segments > 1;
-        break;
-      case PathVerb::Close:
-        ++segments;
-        joins = joins || contour_segments > 0;
-        contour_segments = 0;
-        break;
-      case PathVerb::MoveTo: contour_segments = 0; break;
+      case PathVerb::Close: ++segments; break;
+      case PathVerb::MoveTo: break;
     }
   }
-  // A wide stroke with joins of another kind than round is left to cairo, whatever its length.
-  if (wide) return stroke.join == LineJoin::Round || !joins;
-  return segments >= kSampledStrokeMinimum;
+  return wide || segments >= kSampledStrokeMinimum;
 }
 
 std::optional<SampledStroke> prepare_sampled_stroke(const Path& elements,
@@ -332,13 +356,16 @@ std::optional<SampledStroke> prepare_sampled_stroke(const Path& elements,
   if (!matrix || !sampled_stroke_applies(elements, stroke, *matrix)) return std::nullopt;
   SampledStroke sampled;
   sampled.matrix = *matrix;
-  sampled.radius = 0.5 * static_cast<double>(stroke.width) * std::hypot(matrix->xx, matrix->yx);
+  const double scale = std::hypot(matrix->xx, matrix->yx);
+  sampled.radius = 0.5 * static_cast<double>(stroke.width) * scale;
+  sampled.join = stroke.join;
+  sampled.miter_limit = stroke.miter_limit;
   // A pen that small is a single point to cairo, which then draws nothing.
   if (kPenTolerance >= 4 * sampled.radius) return sampled;
   auto stamps = stroke_stamps(elements, stroke, *matrix);
   if (!stamps) return sampled;
   sampled.stamps = std::move(*stamps);
-  index_runs(sampled, stamp_reach(sampled.radius, stroke.cap));
+  index_runs(sampled, stroke_reach(stroke) * scale);
   return sampled;
 }
 
@@ -373,7 +400,7 @@ void draw_sampled_stroke(Canvas& canvas, const SampledStroke& stroke, const Pain
       const std::size_t end =
           std::min(stroke.stamps.size(), (run + 1) * SampledStroke::kStampsPerRun);
       for (std::size_t i = run * SampledStroke::kStampsPerRun; i < end; ++i)
-        add_stamp(rows, stroke.stamps[i], stroke.radius, planes);
+        add_stamp(rows, stroke.stamps[i], stroke, planes);
     }
     rows.drain([&](int r, int x, SampleMask samples) {
       std::uint32_t coverage = mask_coverage(samples);

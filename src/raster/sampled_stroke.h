@@ -1,24 +1,24 @@
 #pragma once
-// Long strokes with round joins, drawn by sampled coverage (raster/coverage_samples.h) rather
-// than by cairo.
+// Long strokes, drawn by sampled coverage (raster/coverage_samples.h) rather than by cairo.
 //
 // cairo scan-converts a stroke as one polygon, and a long noisy line whose segments cross and
 // recross the same pixels costs it far more than its segments do apart (its cost grows with the
 // number of edges crossing each row). Stroking the line in short pieces is fast but not the same
 // picture: where pieces overlap, anti-aliased edge pixels are blended twice, a translucent line
-// gets darker at every crossing and the seams show. Here a stroke with round joins is what it is
-// geometrically, the union of one shape per segment: the segment swept by a disc of the stroke's
-// radius, with the line's own caps where it really ends. Every pixel keeps the mask of its samples
+// gets darker at every crossing and the seams show. Here a stroke is what it is geometrically,
+// the union of one shape per segment: the band the segment sweeps at the stroke's width, with the
+// join it makes with the next segment (a pie, a miter or a bevel, as cairo makes them) and the
+// line's own caps where it really ends. Every pixel keeps the mask of its samples
 // inside any of those shapes, and the stroke is painted once through the union's coverage. The
 // result does not depend on the order of the segments or on how the raster is split into bands
 // or tiles.
 //
 // A stroke is drawn this way when it has at least kSampledStrokeMinimum segments, all straight,
-// with round joins, under a transform that keeps circles round (a uniform scale, rotation and
-// reflection). So is a straight stroke reaching further than the margin of cairo's geometry window
-// (kGeometryWindowMargin) with round joins or none at all: cairo's fixed point would have to take
-// the edges of its outline from far outside the raster, where it draws them off their place or
-// not at all. cairo draws every other stroke. Caps, dashes (one pattern along each contour, in
+// under a transform that keeps circles round (a uniform scale, rotation and reflection). So is a
+// straight stroke reaching further than the margin of cairo's geometry window
+// (kGeometryWindowMargin): cairo's fixed point would have to take the edges of its outline from
+// far outside the raster, where it draws them off their place or not at all. cairo draws every
+// other stroke. Caps, dashes (one pattern along each contour, in
 // phase across everything), closed contours and degenerate contours follow cairo's rules.
 
 #include <cairo.h>
@@ -41,6 +41,8 @@ struct SampledStroke {
 
   cairo_matrix_t matrix{};  // the device matrix the stamps were made under
   double radius = 0;        // half the stroke's width, in device pixels
+  LineJoin join = LineJoin::Round;
+  double miter_limit = 4;
   std::vector<StrokeStamp> stamps;
   // The device box that run r of stamps [r × kStampsPerRun, (r + 1) × kStampsPerRun) can touch.
   std::vector<DeviceWindow> run_boxes;

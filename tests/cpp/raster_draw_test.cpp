@@ -552,10 +552,10 @@ TEST(RasterFarGeometry, WideStrokesFromFarOutsideCoverWhatTheyReach) {
     int points;
   } cases[] = {
       {3e4, 45, 14'000, LineJoin::Miter, 2},  {3e4, 30, 14'970, LineJoin::Miter, 2},
-      {3e4, 80, 14'970, LineJoin::Miter, 3},  {8e4, 45, 39'000, LineJoin::Round, 3},
-      {8e4, 30, 39'970, LineJoin::Round, 3},  {8e4, 0, 39'970, LineJoin::Miter, 2},
-      {1e6, 45, 280'000, LineJoin::Bevel, 2}, {1e6, 30, 499'970, LineJoin::Round, 3},
-      {1e6, 80, 499'970, LineJoin::Miter, 2},
+      {3e4, 80, 14'970, LineJoin::Bevel, 3},  {8e4, 45, 39'000, LineJoin::Round, 3},
+      {8e4, 30, 39'970, LineJoin::Round, 3},  {8e4, 45, 39'970, LineJoin::Miter, 3},
+      {8e4, 0, 39'970, LineJoin::Miter, 2},   {1e6, 45, 280'000, LineJoin::Bevel, 2},
+      {1e6, 30, 499'970, LineJoin::Round, 3}, {1e6, 80, 499'970, LineJoin::Miter, 3},
   };
   for (const auto& c : cases) {
     const RgbaRaster stroke =

@@ -54,13 +54,27 @@ std::vector<Point> spiral(double cx, double cy, double r0, double r1, int vertic
   return points;
 }
 
-RasterStroke round_joined(double width, LineCap cap, std::vector<double> dash = {}) {
+RasterStroke joined(LineJoin join, double width, LineCap cap, std::vector<double> dash = {}) {
   RasterStroke stroke;
   stroke.width = static_cast<float>(width);
   stroke.cap = cap;
-  stroke.join = LineJoin::Round;
+  stroke.join = join;
   stroke.dash = std::move(dash);
   return stroke;
+}
+
+RasterStroke round_joined(double width, LineCap cap, std::vector<double> dash = {}) {
+  return joined(LineJoin::Round, width, cap, std::move(dash));
+}
+
+// Square teeth: every corner turns a right angle.
+std::vector<Point> teeth(int segments, double x0, double y0, double step) {
+  std::vector<Point> points{{x0, y0}};
+  for (int i = 0; i < segments; ++i) {
+    const Point last = points.back();
+    points.push_back(i % 2 ? Point{last.x + step, last.y} : Point{last.x, last.y + (i % 4 ? -step : step)});
+  }
+  return points;
 }
 
 constexpr int kSide = 120;
@@ -145,6 +159,16 @@ TEST(SampledStroke, DrawsWhatCairoDraws) {
       {"several contours and a dot", contours, round_joined(3, LineCap::Round), identity},
       {"turned and scaled", polyline(zigzag(300, -20, 20, -15, 15)),
        round_joined(2, LineCap::Square, {5, 2}), turned},
+      {"miter joins at right angles", polyline(teeth(300, 5, 40, 0.7)),
+       joined(LineJoin::Miter, 1.2, LineCap::Butt), identity},
+      {"miter joins at gentle turns", polyline(spiral(60, 60, 8, 55, 600)),
+       joined(LineJoin::Miter, 3, LineCap::Square), identity},
+      {"miters too long become bevels", polyline(zigzag(300, 10, 110, 20, 100)),
+       joined(LineJoin::Miter, 3, LineCap::Butt), identity},
+      {"bevel joins", polyline(teeth(300, 5, 40, 0.7)), joined(LineJoin::Bevel, 1.2, LineCap::Round),
+       identity},
+      {"dashed bevel joins", polyline(spiral(60, 60, 8, 55, 600)),
+       joined(LineJoin::Bevel, 3, LineCap::Butt, {4, 3}), identity},
   };
   for (const auto& c : cases) {
     const std::vector<int> cairo = drawn_by_cairo(c.path, c.stroke, c.transform);
