@@ -22,23 +22,14 @@ import io
 import os
 import subprocess
 import sys
-import time
 
 import numpy as np
 
 import _tarnwick_core as core
+from timing import best, on_one_core
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BLUE = (31, 119, 180)
-
-
-def best(fn, repeat):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
 
 
 def line_data(n):
@@ -83,9 +74,9 @@ def times(n, simplify, repeat):
     savefig, scene = agg_figure(n, simplify), scene_of(n, simplify)
     savefig()
     scene.to_png(100)
-    t_agg = best(savefig, repeat)
+    t_agg = best(savefig, repeat=repeat)
     scene.to_png(100)
-    t_ours = best(lambda: scene.to_png(100), repeat)
+    t_ours = best(lambda: scene.to_png(100), repeat=repeat)
     return t_agg, t_ours
 
 
@@ -119,9 +110,7 @@ def main():
     print("10^6 points, thinned")
     print(f"  all cores: to_png {t_ours * 1e3:7.1f} ms, Agg {t_agg * 1e3:7.1f} ms, "
           f"speed-up {t_agg / t_ours:5.2f} x   (target 3 x)")
-    pinned = subprocess.run(["taskset", "-c", "0", sys.executable, os.path.abspath(__file__), "--one-core"],
-                            capture_output=True, text=True, check=True).stdout.split()
-    t_agg1, t_ours1 = float(pinned[0]), float(pinned[1])
+    t_agg1, t_ours1 = (float(word) for word in on_one_core(__file__))
     print(f"  one core:  to_png {t_ours1 * 1e3:7.1f} ms, Agg {t_agg1 * 1e3:7.1f} ms, "
           f"speed-up {t_agg1 / t_ours1:5.2f} x   (target 1 x)")
 

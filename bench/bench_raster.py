@@ -30,6 +30,7 @@ import time
 import numpy as np
 
 import _tarnwick_core as core
+from timing import on_one_core
 
 WIDTH_IN, HEIGHT_IN, DPI = 6.4, 4.8, 200
 RNG = np.random.default_rng(2024)
@@ -221,9 +222,7 @@ def main():
     print(f"  to_png                {t_ours * 1e3:8.1f} ms   ({len(ours_png) / 1e3:.0f} kB)")
     print(f"  matplotlib Agg        {t_mpl * 1e3:8.1f} ms   ({len(mpl_png) / 1e3:.0f} kB)")
     print(f"  speed-up              {t_mpl / t_ours:8.2f} x   (target 5 x on 8 cores)")
-    pinned = subprocess.run(["taskset", "-c", "0", sys.executable, os.path.abspath(__file__), "--one-core"],
-                            capture_output=True, text=True, check=True).stdout.split()
-    t_ours1, t_mpl1 = float(pinned[0]), float(pinned[1])
+    t_ours1, t_mpl1 = (float(word) for word in on_one_core(__file__))
     print(f"  one core: to_png {t_ours1 * 1e3:.1f} ms, Agg {t_mpl1 * 1e3:.1f} ms, "
           f"speed-up {t_mpl1 / t_ours1:.2f} x   (target 1 x)")
     for name, png in (("to_png's raster", ours_png), ("Agg's raster", mpl_png)):

@@ -63,9 +63,9 @@ class HalfPlaneMasks {
    public:
     explicit Row(const SampleMask* masks) : masks_(masks) {}
     SampleMask below(float t) const {
-      const float step = std::clamp((t + kOffsetReach) * (1.0f / kOffsetStep) + 0.5f, 0.0f,
-                                    static_cast<float>(kOffsets));
-      return masks_[static_cast<std::size_t>(step)];
+      const float step = (t + kOffsetReach) * (1.0f / kOffsetStep) + 0.5f;
+      if (!(step > 0)) return 0;
+      return masks_[static_cast<std::size_t>(std::min(step, static_cast<float>(kOffsets)))];
     }
 
    private:

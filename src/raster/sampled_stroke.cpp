@@ -173,12 +173,48 @@ SampleMask end_samples(float u0, float cv, float along_x, float along_y, float n
   return pack_bits(inside);
 }
 
+// The join a stamp makes at its end b: besides keeping behind the next segment's start, a miter
+// keeps inside the next segment's band (across its normal), a bevel on b's side of the chord
+// between the two outer corners (across the bisector of the pie, at radius × cos(half the turn)).
+// The miter limit turns a miter too long into a bevel, as for cairo.
+struct JoinShape {
+  LineJoin kind = LineJoin::Round;
+  double slab_x = 0, slab_y = 0;
+  float low = -INFINITY, high = INFINITY;
+  double reach = 0;  // how far beyond b along the segment it can reach: a miter's tip
+};
+
+JoinShape join_at_end(const StrokeStamp& s, double ux, double uy, const SampledStroke& stroke) {
+  JoinShape join;
+  join.kind = stroke.join;
+  join.reach = stroke.radius;
+  if (s.end != StrokeEnd::Join || join.kind == LineJoin::Round) return join;
+  const double turn = ux * s.jx + uy * s.jy;  // the cosine of the angle the line turns by
+  const double limit = stroke.miter_limit;
+  if (join.kind == LineJoin::Miter && 2 <= limit * limit * (1 + turn)) {
+    join.slab_x = -s.jy;
+    join.slab_y = s.jx;
+    join.low = static_cast<float>(-stroke.radius);
+    join.high = static_cast<float>(stroke.radius);
+    join.reach = limit * stroke.radius;
+    return join;
+  }
+  join.kind = LineJoin::Bevel;
+  const double bx = ux - s.jx, by = uy - s.jy, norm = std::sqrt(bx * bx + by * by);
+  if (norm > 0) {
+    join.slab_x = bx / norm;
+    join.slab_y = by / norm;
+    join.high = static_cast<float>(stroke.radius * std::sqrt(std::max(0.0, (1 + turn) / 2)));
+  }
+  return join;
+}
+
 // Adds the samples one stamp covers to the rows' masks.
 //
 // In the stamp's frame a pixel centre lies at cu along the segment from a and cv across it. Away
 // from the ends the stamp is a band |v| ≤ radius, whose samples come from the half-plane table;
-// a flat or square end adds one more half plane, and only pixels near a round end test their
-// samples one by one.
+// a flat or square end adds one more half plane, and only pixels near a round cap or a join test
+// their samples one by one.
 void add_stamp(MaskRows& rows, const StrokeStamp& s, const SampledStroke& stroke,
                const HalfPlaneMasks& planes) {
   const double radius = stroke.radius;
@@ -187,19 +223,14 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, const SampledStroke& stroke
   // The direction in full precision: pixels far from a (along a long segment) are placed across
   // it by the direction times their distance from a.
   const double ux = length > 0 ? dx / length : s.ux, uy = length > 0 ? dy / length : s.uy;
-  const bool start_round = s.start == StrokeEnd::Round;
-  const bool end_round = s.end == StrokeEnd::Round || s.end == StrokeEnd::Join;
-  // The join at b: the miter limit turns a miter too long into a bevel, as for cairo.
-  const double turn = ux * s.jx + uy * s.jy;  // cosine of the angle the line turns by
-  LineJoin join = stroke.join;
-  if (join == LineJoin::Miter && 2 > stroke.miter_limit * stroke.miter_limit * (1 + turn))
-    join = LineJoin::Bevel;
-  // How far the join reaches beyond b along the segment: the miter's tip lies on the band's edge.
-  const double join_reach = join == LineJoin::Miter ? stroke.miter_limit * radius : radius;
+  // Ends whose samples are tested one by one: round caps and joins.
+  const bool start_sampled = s.start == StrokeEnd::Round;
+  const bool end_sampled = s.end == StrokeEnd::Round || s.end == StrokeEnd::Join;
+  const JoinShape join = join_at_end(s, ux, uy, stroke);
   // An end at (px, py) as the per-sample test takes it, for a pixel centred at (cx, cy).
   const auto end_shape = [&](StrokeEnd kind, double px, double py, double cx, double cy) {
     EndShape shape;
-    shape.round = kind == StrokeEnd::Round || (kind == StrokeEnd::Join && join == LineJoin::Round);
+    shape.round = kind == StrokeEnd::Round || (kind == StrokeEnd::Join && join.kind == LineJoin::Round);
     shape.reach = kind == StrokeEnd::Square ? static_cast<float>(radius)
                   : kind == StrokeEnd::Join ? INFINITY
                                             : 0.0f;
@@ -208,29 +239,18 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, const SampledStroke& stroke
     shape.cut = static_cast<float>(ex * s.jx + ey * s.jy);
     shape.cut_x = s.jx;
     shape.cut_y = s.jy;
-    if (join == LineJoin::Miter) {
-      // Inside the next segment's band too: its normal.
-      shape.slab = static_cast<float>(-ex * s.jy + ey * s.jx);
-      shape.slab_x = -s.jy;
-      shape.slab_y = s.jx;
-      shape.low = static_cast<float>(-radius);
-      shape.high = static_cast<float>(radius);
-    } else if (join == LineJoin::Bevel) {
-      // On b's side of the chord between the two outer corners, across the bisector of the
-      // pie at radius × cos(half the turn).
-      const double bx = ux - s.jx, by = uy - s.jy, norm = std::sqrt(bx * bx + by * by);
-      if (norm > 0) {
-        shape.slab = static_cast<float>((ex * bx + ey * by) / norm);
-        shape.slab_x = static_cast<float>(bx / norm);
-        shape.slab_y = static_cast<float>(by / norm);
-        shape.high = static_cast<float>(radius * std::sqrt(std::max(0.0, (1 + turn) / 2)));
-      }
+    if (join.kind != LineJoin::Round) {
+      shape.slab = static_cast<float>(ex * join.slab_x + ey * join.slab_y);
+      shape.slab_x = static_cast<float>(join.slab_x);
+      shape.slab_y = static_cast<float>(join.slab_y);
+      shape.low = join.low;
+      shape.high = join.high;
     }
     return shape;
   };
   const double lo_u = s.start == StrokeEnd::Flat ? 0 : -radius;
   const double hi_u = length + (s.end == StrokeEnd::Flat    ? 0
-                                : s.end == StrokeEnd::Join ? join_reach
+                                : s.end == StrokeEnd::Join ? join.reach
                                                            : radius);
   if (!(lo_u < hi_u)) return;
   // A sample lies at most this far from its pixel's centre along any direction of the stamp.
@@ -307,11 +327,11 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, const SampledStroke& stroke
       frame(x, cu, cv);
       if (std::fabs(cv) >= outside || cu <= lo_u - spread || cu >= hi_u + spread) continue;
       const bool near_start = cu < spread, near_end = cu > length - spread;
-      if ((near_start && start_round) || (near_end && end_round)) {
+      if ((near_start && start_sampled) || (near_end && end_sampled)) {
         const double centre_x = left + x + 0.5, centre_y = row_top + 0.5;
         const EndShape start = end_shape(s.start, s.ax, s.ay, centre_x, centre_y);
         const EndShape end = end_shape(s.end, s.bx, s.by, centre_x, centre_y);
-        mask |= near_start && start_round
+        mask |= near_start && start_sampled
                     ? end_samples(static_cast<float>(cu), static_cast<float>(cv), s.ux, s.uy,
                                   -s.uy, s.ux, r2, fl, start, end)
                     : end_samples(static_cast<float>(length - cu), static_cast<float>(cv),
