@@ -37,7 +37,8 @@ DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, in
     return {-kGeometryWindowMargin, -kGeometryWindowMargin, raster.width + kGeometryWindowMargin,
             raster.height + kGeometryWindowMargin};
   }
-  return {static_cast<double>(ox) - kGeometryWindowMargin, static_cast<double>(oy) - kGeometryWindowMargin,
+  return {static_cast<double>(ox) - kGeometryWindowMargin,
+          static_cast<double>(oy) - kGeometryWindowMargin,
           static_cast<double>(ox) + width + kGeometryWindowMargin,
           static_cast<double>(oy) + height + kGeometryWindowMargin};
 }

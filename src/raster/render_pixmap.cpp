@@ -220,7 +220,9 @@ PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
             PreparedPath prepared;
             prepared.sampled = prepare_sampled_stroke(
                 e.node->path, raster_stroke_from_spec(*e.node->stroke), e.transform);
-            if (prepared.sampled && !e.node->fill) return PreparedStroke{e.node, std::move(prepared)};
+            if (prepared.sampled && !e.node->fill) {
+              return PreparedStroke{e.node, std::move(prepared)};
+            }
             prepared.path = raster_path_from_elements(e.node->path);
             if (!prepared.path) return std::monostate{};
             if (!prepared.sampled) prepared.boxes = index_segments(*prepared.path, *matrix);

@@ -15,8 +15,8 @@ namespace tarnwick::raster {
 
 namespace {
 
-// cairo draws a round-joined stroke with a pen polygon made for a tolerance of 0.1 device pixels,
-// and draws nothing at all when the pen's radius is a quarter of that or less.
+// cairo draws strokes to a tolerance of 0.1 device pixels, and none at all whose pen (the circle
+// of half the width) is a quarter of that or less across.
 constexpr double kPenTolerance = 0.1;
 // Rows of sample masks kept at one time.
 constexpr int kChunkRows = 32;
@@ -230,7 +230,8 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, const SampledStroke& stroke
   // An end at (px, py) as the per-sample test takes it, for a pixel centred at (cx, cy).
   const auto end_shape = [&](StrokeEnd kind, double px, double py, double cx, double cy) {
     EndShape shape;
-    shape.round = kind == StrokeEnd::Round || (kind == StrokeEnd::Join && join.kind == LineJoin::Round);
+    shape.round =
+        kind == StrokeEnd::Round || (kind == StrokeEnd::Join && join.kind == LineJoin::Round);
     shape.reach = kind == StrokeEnd::Square ? static_cast<float>(radius)
                   : kind == StrokeEnd::Join ? INFINITY
                                             : 0.0f;
@@ -354,7 +355,8 @@ void add_stamp(MaskRows& rows, const StrokeStamp& s, const SampledStroke& stroke
 bool sampled_stroke_applies(const Path& elements, const RasterStroke& stroke,
                             const cairo_matrix_t& matrix) {
   if (!stroke_width_paints(stroke.width) || !keeps_circles_round(matrix)) return false;
-  const bool wide = stroke_reach(stroke) * std::hypot(matrix.xx, matrix.yx) > kGeometryWindowMargin;
+  const double reach = stroke_reach(stroke) * std::hypot(matrix.xx, matrix.yx);
+  const bool wide = reach > kGeometryWindowMargin;
   if (!wide && elements.size() < kSampledStrokeMinimum) return false;
   std::size_t segments = 0;
   for (const PathElement& element : elements) {

@@ -72,7 +72,8 @@ std::vector<Point> teeth(int segments, double x0, double y0, double step) {
   std::vector<Point> points{{x0, y0}};
   for (int i = 0; i < segments; ++i) {
     const Point last = points.back();
-    points.push_back(i % 2 ? Point{last.x + step, last.y} : Point{last.x, last.y + (i % 4 ? -step : step)});
+    points.push_back(i % 2 ? Point{last.x + step, last.y}
+                           : Point{last.x, last.y + (i % 4 ? -step : step)});
   }
   return points;
 }
@@ -165,8 +166,8 @@ TEST(SampledStroke, DrawsWhatCairoDraws) {
        joined(LineJoin::Miter, 3, LineCap::Square), identity},
       {"miters too long become bevels", polyline(zigzag(300, 10, 110, 20, 100)),
        joined(LineJoin::Miter, 3, LineCap::Butt), identity},
-      {"bevel joins", polyline(teeth(300, 5, 40, 0.7)), joined(LineJoin::Bevel, 1.2, LineCap::Round),
-       identity},
+      {"bevel joins", polyline(teeth(300, 5, 40, 0.7)),
+       joined(LineJoin::Bevel, 1.2, LineCap::Round), identity},
       {"dashed bevel joins", polyline(spiral(60, 60, 8, 55, 600)),
        joined(LineJoin::Bevel, 3, LineCap::Butt, {4, 3}), identity},
   };
@@ -258,7 +259,8 @@ constexpr Rgba8 kTranslucentRed{255, 0, 0, 128};
 // A long line of `segments` steps with round joins, as a scene node.
 SceneNode long_line(const std::vector<Point>& points, Rgba8 color, double width, LineCap cap,
                     std::optional<std::vector<float>> dash = std::nullopt) {
-  return stroked(polyline(points), stroke_spec(color, width, cap, LineJoin::Round, std::move(dash)));
+  return stroked(polyline(points),
+                 stroke_spec(color, width, cap, LineJoin::Round, std::move(dash)));
 }
 
 // A translucent line that crosses itself many times lays its colour down once: where it crosses
@@ -285,7 +287,8 @@ TEST(SampledStroke, DashesAndCapsFollowTheWholeLine) {
     std::vector<Point> points;
     for (int i = 0; i <= segments; ++i) points.push_back({5 + 90.0 * i / segments, 30.5});
     // A second line, slanted, so that the dashes meet pixels at every phase.
-    for (int i = 0; i <= segments; ++i) points.push_back({95 - 90.0 * i / segments, 40 + 0.3 * i * 200 / segments});
+    for (int i = 0; i <= segments; ++i)
+      points.push_back({95 - 90.0 * i / segments, 40 + 60.0 * i / segments});
     return long_line(points, {0, 0, 0, 255}, 5, cap, std::move(dash));
   };
   const struct {
@@ -327,20 +330,42 @@ TEST(SampledStroke, BandsAndClipsChangeNoPixel) {
   for (const std::uint32_t rows : {32u, 7u, 1u}) {
     EXPECT_EQ(bytes_of(render_with_bands(scene, 200, 100, 1.0, rows)), one_band) << rows;
   }
-  const std::vector<SceneNode> clipped{group(scene, {}, ClipPath{rect_path(-5, -5, 210, 110), FillRule::NonZero})};
+  const std::vector<SceneNode> clipped{
+      group(scene, {}, ClipPath{rect_path(-5, -5, 210, 110), FillRule::NonZero})};
   EXPECT_EQ(bytes_of(render_with_bands(clipped, 200, 100, 1.0, 32)), one_band);
   EXPECT_NE(one_band, bytes_of(render_one_band({}, 200, 100, 1.0)));
 }
 
-// Like cairo, a stroke whose pen is a quarter of cairo's tolerance or less draws nothing.
+// Like cairo, a stroke whose pen is a quarter of cairo's tolerance or less draws nothing, whatever
+// its joins and caps.
 TEST(SampledStroke, APenTooSmallForCairoDrawsNothing) {
-  const std::vector<Point> points = zigzag(300, 10, 90, 10, 90);
-  EXPECT_EQ(bytes_of(render_one_band({long_line(points, {0, 0, 0, 255}, 0.04, LineCap::Round)},
-                                     100, 100)),
-            bytes_of(render_one_band({}, 100, 100)));
-  EXPECT_NE(bytes_of(render_one_band({long_line(points, {0, 0, 0, 255}, 0.06, LineCap::Round)},
-                                     100, 100)),
-            bytes_of(render_one_band({}, 100, 100)));
+  const Path path = polyline(zigzag(300, 10, 90, 10, 90));
+  const std::vector<std::uint8_t> blank = bytes_of(render_one_band({}, 100, 100));
+  for (const LineJoin join : {LineJoin::Round, LineJoin::Miter, LineJoin::Bevel}) {
+    const auto line = [&](double width) {
+      return stroked(path, stroke_spec({0, 0, 0, 255}, width, LineCap::Butt, join));
+    };
+    EXPECT_TRUE(bytes_of(render_one_band({line(0.049)}, 100, 100)) == blank);
+    EXPECT_FALSE(bytes_of(render_one_band({line(0.051)}, 100, 100)) == blank);
+  }
+}
+
+// A hairline keeps its weight: with a few of a pixel's 64 samples inside it, its coverage is
+// coarser than cairo's, pixel by pixel, but adds up to the same.
+TEST(SampledStroke, HairlinesKeepTheirWeight) {
+  for (const double width : {0.06, 0.1, 0.2}) {
+    const Path path = polyline(zigzag(300, 10, 110, 20, 100));
+    const RasterStroke stroke = joined(LineJoin::Miter, width, LineCap::Butt);
+    const std::vector<int> cairo = drawn_by_cairo(path, stroke, {});
+    const std::vector<int> samples = drawn_by_samples(path, stroke, {});
+    double cairo_total = 0, samples_total = 0;
+    for (std::size_t i = 0; i < cairo.size(); ++i) {
+      cairo_total += cairo[i];
+      samples_total += samples[i];
+    }
+    EXPECT_NEAR(samples_total / cairo_total, 1.0, 0.06) << width;
+    EXPECT_EQ(difference(cairo, samples).over_32, 0) << width;
+  }
 }
 
 }  // namespace
