@@ -315,14 +315,15 @@ Canvas Canvas::view(std::uint32_t* pixels, int width, int height, std::size_t st
                            origin_x,
                            origin_y,
                            geometry_window_for(origin_x, origin_y, width, height, raster),
-                           strip_rows};
+                           strip_rows,
+                           raster};
   return Canvas(place, pixels, stride, {});
 }
 
 Canvas Canvas::zeroed(int width, int height) {
   const PixelSize own{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-  const SurfacePlace place{
-      width, height, 0, 0, geometry_window_for(0, 0, width, height, own), std::max(height, 1)};
+  const SurfacePlace place{width, height, 0, 0, geometry_window_for(0, 0, width, height, own),
+                           std::max(height, 1), own};
   return Canvas(place, nullptr, static_cast<std::size_t>(width),
                 large_vector<std::uint32_t>(static_cast<std::size_t>(width) * height));
 }

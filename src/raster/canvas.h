@@ -56,6 +56,7 @@ struct SurfacePlace {
   std::int64_t origin_y = 0;
   DeviceWindow window{};
   int strip_rows = 1;
+  PixelSize raster{};  // the size of the whole raster
 
   // The pixels the surface covers, in whole-raster device coordinates.
   DeviceWindow area() const;

@@ -44,8 +44,8 @@ void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
     if (prepared && prepared->sampled && sampled_for(*prepared->sampled, transform)) {
       sampled = &*prepared->sampled;
     } else if (!prepared || prepared->sampled) {
-      own_sampled =
-          prepare_sampled_stroke(node.path, raster_stroke_from_spec(*node.stroke), transform);
+      own_sampled = prepare_sampled_stroke(node.path, raster_stroke_from_spec(*node.stroke),
+                                           transform, canvas.place().raster);
       if (own_sampled) sampled = &*own_sampled;
     }
   }

@@ -198,7 +198,7 @@ struct PreparedReach {
 using PreparedEntry = std::variant<std::monostate, PreparedImage, PreparedSprites, PreparedStroke,
                                    PreparedText, PreparedReach>;
 
-PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
+PreparedEntry prepare_entry(const CachePreparation::Entry& entry, PixelSize raster) {
   return std::visit(
       Overloaded{
           [](const CachePreparation::ImageEntry& e) -> PreparedEntry {
@@ -214,12 +214,12 @@ PreparedEntry prepare_entry(const CachePreparation::Entry& entry) {
             if (!sprites) return std::monostate{};
             return PreparedSprites{e.node, std::move(*sprites)};
           },
-          [](const CachePreparation::PathEntry& e) -> PreparedEntry {
+          [raster](const CachePreparation::PathEntry& e) -> PreparedEntry {
             const auto matrix = device_matrix(e.transform);
             if (!matrix) return std::monostate{};
             PreparedPath prepared;
             prepared.sampled = prepare_sampled_stroke(
-                e.node->path, raster_stroke_from_spec(*e.node->stroke), e.transform);
+                e.node->path, raster_stroke_from_spec(*e.node->stroke), e.transform, raster);
             if (prepared.sampled && !e.node->fill) {
               return PreparedStroke{e.node, std::move(prepared)};
             }
@@ -353,13 +353,13 @@ std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Af
 }
 
 void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& transform,
-                           SharedRasterCaches& caches) {
+                           PixelSize raster, SharedRasterCaches& caches) {
   CachePreparation preparation(transform);
   walk_scene(nodes, preparation);
   const std::vector<CachePreparation::Entry>& entries = preparation.entries();
   std::vector<PreparedEntry> prepared(entries.size());
   pool::for_each_index(entries.size(),
-                       [&](std::size_t i) { prepared[i] = prepare_entry(entries[i]); });
+                       [&](std::size_t i) { prepared[i] = prepare_entry(entries[i], raster); });
   // Inserted in walk order, so that of two entries under one key the later one stays.
   for (PreparedEntry& entry : prepared) {
     std::visit(Overloaded{
@@ -405,7 +405,7 @@ void render_bands(RgbaRaster& raster, const std::vector<SceneNode>& root, double
   std::optional<SharedRasterCaches> caches;
   if (plan.bands > 1) {
     caches.emplace();
-    prepare_shared_caches(root, base, *caches);
+    prepare_shared_caches(root, base, {raster.width, raster.height}, *caches);
   }
   const SharedRasterCaches* shared = caches ? &*caches : nullptr;
   // One band is drawn in the strips the bands would have been.

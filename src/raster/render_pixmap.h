@@ -68,9 +68,9 @@ Result<RgbaRaster> render_pixmap(const std::vector<SceneNode>& root, double widt
 // A rough work estimate (wrapping 64-bit sums), used only to decide on banding.
 std::uint64_t estimate_render_cost(const std::vector<SceneNode>& nodes, const Affine& transform);
 
-// Fills the caches by a walk of the whole tree under the transform.
+// Fills the caches by a walk of the whole tree under the transform, for a raster of that size.
 void prepare_shared_caches(const std::vector<SceneNode>& nodes, const Affine& transform,
-                           SharedRasterCaches& caches);
+                           PixelSize raster, SharedRasterCaches& caches);
 
 // The height of the row strips of a raster: the rows of its bands when it is banded. Every render
 // hands its rows to the rasteriser in these strips, banded or not (see canvas.h).

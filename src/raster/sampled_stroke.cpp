@@ -373,7 +373,7 @@ bool sampled_stroke_applies(const Path& elements, const RasterStroke& stroke,
 
 std::optional<SampledStroke> prepare_sampled_stroke(const Path& elements,
                                                      const RasterStroke& stroke,
-                                                     const Affine& transform) {
+                                                     const Affine& transform, PixelSize raster) {
   const auto matrix = device_matrix(transform);
   if (!matrix || !sampled_stroke_applies(elements, stroke, *matrix)) return std::nullopt;
   SampledStroke sampled;
@@ -384,10 +384,20 @@ std::optional<SampledStroke> prepare_sampled_stroke(const Path& elements,
   sampled.miter_limit = stroke.miter_limit;
   // A pen that small is a single point to cairo, which then draws nothing.
   if (kPenTolerance >= 4 * sampled.radius) return sampled;
-  auto stamps = stroke_stamps(elements, stroke, *matrix);
+  // Only what can reach the raster is stamped: stretches further out are cut away (a fine dash
+  // pattern along a line millions of pixels long would otherwise be stamped to the end).
+  const double reach = stroke_reach(stroke) * scale;
+  const double margin = kGeometryWindowMargin + reach;
+  const DeviceWindow window{-margin, -margin, raster.width + margin, raster.height + margin};
+  RasterStroke stamped = stroke;
+  if (const auto share = fine_dash_share(stroke, scale)) {
+    stamped.dash.clear();
+    sampled.coverage_share = *share;
+  }
+  auto stamps = stroke_stamps(elements, stamped, *matrix, window);
   if (!stamps) return sampled;
   sampled.stamps = std::move(*stamps);
-  index_runs(sampled, stroke_reach(stroke) * scale);
+  index_runs(sampled, reach);
   return sampled;
 }
 
@@ -408,6 +418,7 @@ void draw_sampled_stroke(Canvas& canvas, const SampledStroke& stroke, const Pain
   };
   const std::uint32_t color =
       premultiplied_word(byte(paint.r), byte(paint.g), byte(paint.b), byte(paint.a));
+  const auto share = static_cast<std::uint32_t>(std::lround(stroke.coverage_share * 255));
   const HalfPlaneMasks& planes = HalfPlaneMasks::get();
   canvas.begin_direct();
   if (mask) mask->begin_direct();
@@ -426,6 +437,7 @@ void draw_sampled_stroke(Canvas& canvas, const SampledStroke& stroke, const Pain
     }
     rows.drain([&](int r, int x, SampleMask samples) {
       std::uint32_t coverage = mask_coverage(samples);
+      if (share < 255) coverage = mul255(coverage, share);
       if (mask) coverage = mul255(coverage, mask->row(first + r)[x]);
       if (coverage != 0) blend_over(canvas.row(first + r)[x], color, coverage);
     });

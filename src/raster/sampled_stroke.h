@@ -43,6 +43,9 @@ struct SampledStroke {
   double radius = 0;        // half the stroke's width, in device pixels
   LineJoin join = LineJoin::Round;
   double miter_limit = 4;
+  // The share of its coverage the stroke is painted at: below 1 for a dash pattern too fine to
+  // stamp (see fine_dash_share).
+  double coverage_share = 1;
   std::vector<StrokeStamp> stamps;
   // The device box that run r of stamps [r × kStampsPerRun, (r + 1) × kStampsPerRun) can touch.
   std::vector<DeviceWindow> run_boxes;
@@ -54,11 +57,12 @@ struct SampledStroke {
 bool sampled_stroke_applies(const Path& elements, const RasterStroke& stroke,
                             const cairo_matrix_t& matrix);
 
-// The stroke made ready under the transform; none when it does not qualify (cairo draws it
-// then). A path that no back end draws (core/drawable.h) gives a stroke with no stamps.
+// The stroke made ready under the transform for a raster of the given size; none when it does not
+// qualify (cairo draws it then). A path that no back end draws (core/drawable.h) gives a stroke
+// with no stamps.
 std::optional<SampledStroke> prepare_sampled_stroke(const Path& elements,
                                                      const RasterStroke& stroke,
-                                                     const Affine& transform);
+                                                     const Affine& transform, PixelSize raster);
 
 // Whether the stroke was made under the transform's device matrix.
 bool sampled_for(const SampledStroke& stroke, const Affine& transform);

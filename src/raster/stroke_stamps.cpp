@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "common/huge_pages.h"
 #include "core/drawable.h"
@@ -18,16 +19,20 @@ namespace {
 constexpr double kFixedPointUnits = 256;
 // A dash whose remaining length falls below this many user units has ended, as for cairo.
 constexpr double kDashEndSlack = 0.5 / kFixedPointUnits;
-// Paths reaching further than this from the origin, in device pixels, are cut first: samples are
-// computed from differences of coordinates, which must keep their sub-pixel precision.
-constexpr double kFarGeometry = 0x1p30;
 
+// A point in device pixels. Two points are one where cairo's fixed point makes them one: the
+// segment between them has no direction and is passed over, as cairo passes it over. Lengths and
+// directions are taken from the points as they are, which keeps a dash pattern in phase with the
+// distances the path is cut at.
 struct DevicePoint {
   double x = 0, y = 0;
-  bool operator==(const DevicePoint&) const = default;
+  bool operator==(const DevicePoint& other) const {
+    return std::nearbyint(x * kFixedPointUnits) == std::nearbyint(other.x * kFixedPointUnits) &&
+           std::nearbyint(y * kFixedPointUnits) == std::nearbyint(other.y * kFixedPointUnits);
+  }
 };
 
-// Device coordinates stay within kFarGeometry, so their squares cannot overflow.
+// Device coordinates stay within the window paths are cut to, so their squares cannot overflow.
 double distance(DevicePoint from, DevicePoint to) {
   const double dx = to.x - from.x, dy = to.y - from.y;
   return std::sqrt(dx * dx + dy * dy);
@@ -117,10 +122,31 @@ class StampWriter {
   std::size_t first_ = 0;
 };
 
+// cairo draws strokes to a tolerance of 0.1 device pixels, and replaces a dash pattern whose
+// period is shorter than that by one of two entries, that period long, that covers the same share
+// of the line, counting what its caps add.
+constexpr double kTolerance = 0.1;
+// The share of a round cap's square that cairo counts.
+constexpr double kRoundCapShare = 9 * std::numbers::pi / 32;
+
+double dash_period(const std::vector<double>& dash) {
+  double period = 0;
+  for (const double d : dash) period += d;
+  return period;
+}
+
+// The offset less whole periods: a cut far along a line starts a pattern that far in, and stepping
+// through it entry by entry would take as long as the line is.
+double within_period(const std::vector<double>& dash, double offset) {
+  const double period = dash_period(dash);
+  return offset >= period ? std::fmod(offset, period) : offset;
+}
+
 // Where a dash pattern stands, in user units, stepped as cairo steps it.
 class DashState {
  public:
   DashState(const std::vector<double>& dash, double offset) : dash_(&dash) {
+    offset = within_period(dash, offset);
     // The search stops once the offset reaches zero, so that a leading dash of no length is kept.
     while (offset > 0.0 && offset >= dash[index_]) {
       offset -= dash[index_];
@@ -276,8 +302,6 @@ class StampPen : public PathNormalizer<StampPen> {
       : stamper_(stamper), m_(m), dash_offset_(dash_offset) {}
 
   bool drawable() const { return PathShape{points_given(), bounds_.finite()}.drawable(); }
-  // Whether a point lies too far out to be stamped as it is.
-  bool far() const { return far_; }
 
  private:
   friend class PathNormalizer<StampPen>;
@@ -290,50 +314,80 @@ class StampPen : public PathNormalizer<StampPen> {
 
   DevicePoint device(PointF p) {
     bounds_.add(p.x, p.y);
-    const auto snap = [](double v) {
-      return std::nearbyint(v * kFixedPointUnits) / kFixedPointUnits;
-    };
-    const double x = m_.xx * p.x + m_.xy * p.y + m_.x0, y = m_.yx * p.x + m_.yy * p.y + m_.y0;
-    far_ = far_ || !(std::fabs(x) <= kFarGeometry && std::fabs(y) <= kFarGeometry);
-    return {snap(x), snap(y)};
+    return {m_.xx * p.x + m_.xy * p.y + m_.x0, m_.yx * p.x + m_.yy * p.y + m_.y0};
   }
 
   ContourStamper& stamper_;
   const cairo_matrix_t& m_;
   double dash_offset_;
   PointBounds bounds_;
-  bool far_ = false;
 };
 
 }  // namespace
 
 std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
                                                       const RasterStroke& stroke,
-                                                      const cairo_matrix_t& matrix) {
+                                                      const cairo_matrix_t& matrix,
+                                                      const CutBox& window) {
   const double scale = std::hypot(matrix.xx, matrix.yx);
   std::vector<StrokeStamp> stamps;
   // Most such paths are one long contour: a stamp per element.
   stamps.reserve(elements.size());
   advise_huge_pages(stamps.data(), stamps.capacity() * sizeof(StrokeStamp));
-  {
-    ContourStamper stamper(stroke, scale, stamps);
+  ContourStamper stamper(stroke, scale, stamps);
+  if (path_within_box(elements, affine_of(matrix), window)) {
     StampPen pen(stamper, matrix, 0);
     replay_path(elements, pen);
     stamper.finish();
     if (!pen.drawable()) return std::nullopt;
-    if (!pen.far()) return stamps;
+    return stamps;
   }
-  // Points too far out: the path is cut to a box far beyond any raster, where the caps at the
-  // cuts change nothing, each piece keeping the dash phase it has in the whole contour.
-  stamps.clear();
-  ContourStamper stamper(stroke, scale, stamps);
-  const CutBox box{-kFarGeometry / 2, -kFarGeometry / 2, kFarGeometry / 2, kFarGeometry / 2};
-  for (const StrokeRun& run : cut_stroke_to_box(elements, affine_of(matrix), box)) {
+  // The clean-up's rule on the whole path decides whether anything is drawn.
+  if (!path_shape(elements).drawable()) return std::nullopt;
+  for (const StrokeRun& run : cut_stroke_to_box(elements, affine_of(matrix), window)) {
     StampPen pen(stamper, matrix, run.dash_offset);
     replay_path(run.path, pen);
     stamper.finish();
   }
   return stamps;
+}
+
+std::optional<double> fine_dash_share(const RasterStroke& stroke, double scale) {
+  if (stroke.dash.empty()) return std::nullopt;
+  const double period = dash_period(stroke.dash);
+  if (period * scale >= kTolerance) return std::nullopt;
+  // cairo's pattern: on for `on` of every `length` user units, `on` chosen so that the dashes and
+  // its estimate of what their caps add cover the share of the line the given pattern does.
+  const double width = stroke.width, length = kTolerance / scale;
+  const double cap_share = stroke.cap == LineCap::Round    ? kRoundCapShare
+                           : stroke.cap == LineCap::Square ? 1.0
+                                                           : 0.0;
+  double stroked = 0;
+  for (std::size_t i = 0; i + 1 < stroke.dash.size(); i += 2)
+    stroked += stroke.dash[i] + cap_share * std::min<double>(stroke.dash[i + 1], width);
+  const double coverage = std::min(stroked / period, 1.0);
+  double on = length * coverage;
+  if (stroke.cap == LineCap::Round) {
+    on = std::max(length * (coverage - cap_share) / (1 - cap_share),
+                  length * coverage - cap_share * width);
+  } else if (stroke.cap == LineCap::Square) {
+    on = std::max(0.0, length * coverage - width);
+  }
+  on = std::clamp(on, 0.0, length);
+  // What those dashes cover, averaged across the line: at a distance v from its centre line a
+  // dash reaches beyond its ends by what its caps add there, and the gaps fill where that spans
+  // them.
+  constexpr int kSteps = 64;
+  const double radius = width / 2;
+  double share = 0;
+  for (int k = 0; k < kSteps; ++k) {
+    const double v = radius * (k + 0.5) / kSteps;
+    const double caps = stroke.cap == LineCap::Round    ? 2 * std::sqrt(radius * radius - v * v)
+                        : stroke.cap == LineCap::Square ? width
+                                                        : 0.0;
+    share += std::min(1.0, (on + caps) / length);
+  }
+  return share / kSteps;
 }
 
 }  // namespace tarnwick::raster

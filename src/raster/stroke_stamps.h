@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/path_cut.h"
 #include "raster/raster_path.h"
 
 namespace tarnwick::raster {
@@ -32,12 +33,21 @@ struct StrokeStamp {
   StrokeEnd end = StrokeEnd::Join;
 };
 
-// The stamps of a path of moves, lines and closes stroked with round joins under a device matrix
-// that keeps circles round. The path is read with the clean-up and 32-bit rounding every back end
-// uses (core/path_replay.h); none when that refuses it (fewer than two points, or a point that is
-// not finite), since then the path draws nothing at all.
+// The stamps of a path of moves and lines (curves stand for their chords) stroked under a device
+// matrix that keeps circles round. The path is read with the clean-up and 32-bit rounding every
+// back end uses (core/path_replay.h); none when that refuses it (fewer than two points, or a point
+// that is not finite), since then the path draws nothing at all. A path reaching outside
+// `window` (in device pixels) is cut to it first, each piece keeping its dash phase: the stamps
+// cover what the stroke draws inside the window, and the caps at the cuts lie outside.
 std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
                                                       const RasterStroke& stroke,
-                                                      const cairo_matrix_t& matrix);
+                                                      const cairo_matrix_t& matrix,
+                                                      const CutBox& window);
+
+// A dash pattern finer than cairo's tolerance (a period under 0.1 device pixels at `scale` device
+// pixels per user unit) is drawn by cairo as a pattern of its own that covers the same share of the
+// line; so fine a pattern is drawn here as the solid stroke at that share of its coverage, which
+// samples can show without aliasing. The share, or none for any other pattern.
+std::optional<double> fine_dash_share(const RasterStroke& stroke, double scale);
 
 }  // namespace tarnwick::raster

@@ -254,7 +254,7 @@ TEST(RasterBandCulling, BandsDrawWhatTheyWouldDrawWithoutCulling) {
     // many rows without them: a box too small by the anti-aliasing margin loses the faint edge
     // pixels of the rows next to a glyph.
     SharedRasterCaches caches;
-    prepare_shared_caches(scene, {scale, 0, 0, scale, 0, 0}, caches);
+    prepare_shared_caches(scene, {scale, 0, 0, scale, 0, 0}, size, caches);
     for (const std::uint32_t rows : {1u, 6u}) {
       const auto culled =
           draw_in_bands(scene, size.width, size.height, scale, rows, rows, &caches);

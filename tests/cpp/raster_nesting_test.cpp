@@ -65,8 +65,8 @@ TEST(RasterNesting, DeepNoOpGroupsLeaveThePixelsAsTheyAre) {
     EXPECT_EQ(estimate_render_cost(deep, base), estimate_render_cost(flat, base));
 
     SharedRasterCaches flat_caches, deep_caches;
-    prepare_shared_caches(flat, base, flat_caches);
-    prepare_shared_caches(deep, base, deep_caches);
+    prepare_shared_caches(flat, base, {100, 100}, flat_caches);
+    prepare_shared_caches(deep, base, {100, 100}, deep_caches);
     EXPECT_EQ(deep_caches.device_images.size(), 1u);
     EXPECT_EQ(deep_caches.marker_sprites.size(), 1u);
     EXPECT_EQ(flat_caches.device_images.size(), 1u);

@@ -95,7 +95,7 @@ std::vector<int> drawn_by_cairo(const Path& path, const RasterStroke& stroke, co
 
 std::vector<int> drawn_by_samples(const Path& path, const RasterStroke& stroke, const Affine& t) {
   Canvas canvas = Canvas::zeroed(kSide, kSide);
-  const auto sampled = prepare_sampled_stroke(path, stroke, t);
+  const auto sampled = prepare_sampled_stroke(path, stroke, t, {kSide, kSide});
   EXPECT_TRUE(sampled) << "the stroke should qualify";
   if (sampled) draw_sampled_stroke(canvas, *sampled, kOpaqueBlack, nullptr);
   return alphas(std::move(canvas));
@@ -134,6 +134,7 @@ TEST(SampledStroke, DrawsWhatCairoDraws) {
     Path path;
     RasterStroke stroke;
     Affine transform;
+    int over_32 = 0;  // pixels allowed to differ by more than 32 levels
   } cases[] = {
       {"round caps", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(3, LineCap::Round),
        identity},
@@ -168,6 +169,13 @@ TEST(SampledStroke, DrawsWhatCairoDraws) {
        joined(LineJoin::Miter, 3, LineCap::Butt), identity},
       {"bevel joins", polyline(teeth(300, 5, 40, 0.7)),
        joined(LineJoin::Bevel, 1.2, LineCap::Round), identity},
+      {"a dash pattern finer than cairo's tolerance, round caps",
+       polyline(spiral(60, 60, 8, 55, 600)), round_joined(2, LineCap::Round, {0.02, 0.05}),
+       identity},
+      // cairo draws this as dashes a twentieth of a pixel long, sampled 15 rows to the pixel: a
+      // vertical run of them aliases, and gives some pixels a third less than the half covered.
+      {"and butt caps", polyline(spiral(60, 60, 8, 55, 600)),
+       round_joined(2, LineCap::Butt, {0.03, 0.03}), identity, 3},
       {"dashed bevel joins", polyline(spiral(60, 60, 8, 55, 600)),
        joined(LineJoin::Bevel, 3, LineCap::Butt, {4, 3}), identity},
   };
@@ -177,7 +185,7 @@ TEST(SampledStroke, DrawsWhatCairoDraws) {
     const Difference d = difference(cairo, samples);
     EXPECT_GT(d.drawn, 100) << c.what;
     EXPECT_LT(d.mean, 0.5) << c.what;
-    EXPECT_EQ(d.over_32, 0) << c.what;
+    EXPECT_LE(d.over_32, c.over_32) << c.what;
   }
 }
 
@@ -250,7 +258,9 @@ TEST(StrokeStamps, CapsJoinsDotsAndDashes) {
        round_joined(1, LineCap::Round), "none"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(describe(stroke_stamps(c.path, c.stroke, identity)), c.expected) << c.what;
+    EXPECT_EQ(describe(stroke_stamps(c.path, c.stroke, identity, {-100, -100, 100, 100})),
+              c.expected)
+        << c.what;
   }
 }
 
@@ -348,6 +358,25 @@ TEST(SampledStroke, APenTooSmallForCairoDrawsNothing) {
     EXPECT_TRUE(bytes_of(render_one_band({line(0.049)}, 100, 100)) == blank);
     EXPECT_FALSE(bytes_of(render_one_band({line(0.051)}, 100, 100)) == blank);
   }
+}
+
+// A dashed line that runs out a billion pixels and back draws in the raster what the same line
+// running out only a little draws: only what can reach the raster is stamped (a hundred million
+// dashes are not), and the pattern keeps its phase. Both go up by a whole number of periods.
+TEST(SampledStroke, DashesRunningFarOutKeepTheirPhase) {
+  const auto excursion = [](double height) {
+    std::vector<Point> points = zigzag(300, 10, 110, 20, 100);
+    const Point from = points[149], to = points[151];  // both at y = 100
+    points[150] = {from.x, from.y - height};
+    points.insert(points.begin() + 151, Point{to.x, to.y - height});
+    return render_one_band({stroked(polyline(points),
+                                    stroke_spec({0, 0, 0, 255}, 2, LineCap::Butt, LineJoin::Round,
+                                                std::vector<float>{1.5f, 1}))},
+                           120, 120);
+  };
+  const RgbaRaster far = excursion(2.5e9), near = excursion(250);
+  EXPECT_LE(max_difference(far, near), 2);
+  EXPECT_NE(bytes_of(far), bytes_of(render_one_band({}, 120, 120)));
 }
 
 // A hairline keeps its weight: with a few of a pixel's 64 samples inside it, its coverage is
