@@ -14,7 +14,9 @@ HalfPlaneMasks::HalfPlaneMasks() {
     // The samples in order of s · n: each offset's mask adds those up to it to the one before.
     std::array<std::pair<double, int>, kPixelSamples> order;
     for (int j = 0; j < kPixelSamples; ++j)
-      order[static_cast<std::size_t>(j)] = {sample_x(j) * nx + sample_y(j) * ny, j};
+      order[static_cast<std::size_t>(j)] = {kSampleX[static_cast<std::size_t>(j)] * nx +
+                                                kSampleY[static_cast<std::size_t>(j)] * ny,
+                                            j};
     std::sort(order.begin(), order.end());
     SampleMask mask = 0;
     std::size_t next = 0;

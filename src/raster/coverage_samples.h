@@ -14,7 +14,7 @@ using SampleMask = std::uint64_t;
 inline constexpr SampleMask kAllSamples = ~SampleMask{0};
 inline constexpr int kPixelSamples = 64;
 
-// Sample j lies at (sample_x(j), sample_y(j)) from the pixel's centre: one sample in each
+// Sample j lies at (kSampleX[j], kSampleY[j]) from the pixel's centre: one sample in each
 // sixty-fourth of the pixel's width and one in each sixty-fourth of its height, the rows permuted
 // so that the share of samples on one side of a straight edge, at any angle and offset, differs
 // from the share of the pixel's area by at most 0.045 (0.011 on average).
@@ -23,10 +23,20 @@ inline constexpr std::array<std::uint8_t, kPixelSamples> kSampleRows = {
     35, 10, 51, 27, 4,  42, 15, 59, 22, 52, 33, 2,  40, 12, 47, 24, 63, 31, 7,  56, 38, 18,
     46, 3,  28, 11, 21, 55, 62, 41, 13, 48, 25, 30, 0,  53, 36, 8,  57, 44, 17, 29};
 
-constexpr float sample_x(int j) { return (static_cast<float>(j) + 0.5f) / 64.0f - 0.5f; }
-constexpr float sample_y(int j) {
-  return (static_cast<float>(kSampleRows[static_cast<std::size_t>(j)]) + 0.5f) / 64.0f - 0.5f;
+namespace detail {
+// The centres of the 64 sixty-fourths of a pixel, in the order `index` gives them.
+constexpr std::array<float, kPixelSamples> sixty_fourths(bool permuted) {
+  std::array<float, kPixelSamples> offsets{};
+  for (std::size_t j = 0; j < kPixelSamples; ++j) {
+    const float index = static_cast<float>(permuted ? kSampleRows[j] : j);
+    offsets[j] = (index + 0.5f) / 64.0f - 0.5f;
+  }
+  return offsets;
 }
+}  // namespace detail
+
+inline constexpr std::array<float, kPixelSamples> kSampleX = detail::sixty_fourths(false);
+inline constexpr std::array<float, kPixelSamples> kSampleY = detail::sixty_fourths(true);
 
 constexpr int sample_count(SampleMask mask) {
   mask = mask - (mask >> 1 & 0x5555555555555555ull);

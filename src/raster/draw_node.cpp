@@ -27,8 +27,8 @@ bool may_reach(const std::unordered_map<const Node*, NodeReach>& reaches, const 
          reach_meets(found->second.reach, canvas.place().area());
 }
 
-// A long stroke with round joins is drawn by sampled coverage (raster/sampled_stroke.h), any other
-// by cairo.
+// A long straight stroke, or a very wide one, is drawn by sampled coverage
+// (raster/sampled_stroke.h), any other by cairo.
 void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
                const CoverageMask* mask, const SharedRasterCaches* caches) {
   if (caches && !may_reach(caches->path_reach, node, transform, canvas)) return;

@@ -65,8 +65,9 @@ struct PreparedPath {
   std::optional<SampledStroke> sampled;
 };
 
-// Stroked paths with at least this many elements are prepared once per banded render.
-inline constexpr std::size_t kPreparedPathMinimum = 256;
+// Stroked paths with at least this many elements are prepared once per banded render: as few as
+// make a stroke sampled, so that no band stamps a sampled stroke again.
+inline constexpr std::size_t kPreparedPathMinimum = kSampledStrokeMinimum;
 
 // Where the glyphs of one run can draw, in device pixels of the whole raster: for each glyph the
 // box its outline can touch, grown by the anti-aliasing margin (empty for a glyph without

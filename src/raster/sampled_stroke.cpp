@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "common/avx2_clones.h"
 #include "core/drawable.h"
@@ -15,9 +14,6 @@ namespace tarnwick::raster {
 
 namespace {
 
-// cairo draws strokes to a tolerance of 0.1 device pixels, and none at all whose pen (the circle
-// of half the width) is a quarter of that or less across.
-constexpr double kPenTolerance = 0.1;
 // Rows of sample masks kept at one time.
 constexpr int kChunkRows = 32;
 
@@ -57,15 +53,6 @@ void index_runs(SampledStroke& stroke, double reach) {
 bool boxes_meet(const DeviceWindow& a, const DeviceWindow& b) {
   return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }
-
-constexpr std::array<float, kPixelSamples> sample_offsets(bool vertical) {
-  std::array<float, kPixelSamples> offsets{};
-  for (int j = 0; j < kPixelSamples; ++j)
-    offsets[static_cast<std::size_t>(j)] = vertical ? sample_y(j) : sample_x(j);
-  return offsets;
-}
-constexpr std::array<float, kPixelSamples> kSampleX = sample_offsets(false);
-constexpr std::array<float, kPixelSamples> kSampleY = sample_offsets(true);
 
 // The sample masks of a block of canvas rows, with the columns each row has touched.
 class MaskRows {
@@ -382,8 +369,9 @@ std::optional<SampledStroke> prepare_sampled_stroke(const Path& elements,
   sampled.radius = 0.5 * static_cast<double>(stroke.width) * scale;
   sampled.join = stroke.join;
   sampled.miter_limit = stroke.miter_limit;
-  // A pen that small is a single point to cairo, which then draws nothing.
-  if (kPenTolerance >= 4 * sampled.radius) return sampled;
+  // cairo draws no stroke whose pen (the circle of half its width) is a quarter of its tolerance
+  // or less across: that pen is a single point to it.
+  if (kCairoTolerance >= 4 * sampled.radius) return sampled;
   // Only what can reach the raster is stamped: stretches further out are cut away (a fine dash
   // pattern along a line millions of pixels long would otherwise be stamped to the end).
   const double reach = stroke_reach(stroke) * scale;

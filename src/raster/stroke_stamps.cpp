@@ -53,7 +53,7 @@ StrokeEnd end_of(LineCap cap) {
 }
 
 // Builds stamps a stretch at a time. A stretch is the stroke between two ends (a whole contour,
-// or one dash): its segments, each joined round to the next. One that never moves is a dot.
+// or one dash): its segments, each joined to the next. One that never moves is a dot.
 class StampWriter {
  public:
   explicit StampWriter(std::vector<StrokeStamp>& out) : out_(out) {}
@@ -121,13 +121,6 @@ class StampWriter {
   bool turned_ = false;
   std::size_t first_ = 0;
 };
-
-// cairo draws strokes to a tolerance of 0.1 device pixels, and replaces a dash pattern whose
-// period is shorter than that by one of two entries, that period long, that covers the same share
-// of the line, counting what its caps add.
-constexpr double kTolerance = 0.1;
-// The share of a round cap's square that cairo counts.
-constexpr double kRoundCapShare = 9 * std::numbers::pi / 32;
 
 double dash_period(const std::vector<double>& dash) {
   double period = 0;
@@ -355,10 +348,13 @@ std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
 std::optional<double> fine_dash_share(const RasterStroke& stroke, double scale) {
   if (stroke.dash.empty()) return std::nullopt;
   const double period = dash_period(stroke.dash);
-  if (period * scale >= kTolerance) return std::nullopt;
+  if (period * scale >= kCairoTolerance) return std::nullopt;
+  // cairo replaces such a pattern by one of two entries, a tolerance long, that covers the same
+  // share of the line, counting what the caps add: a round cap this share of its square.
+  constexpr double kRoundCapShare = 9 * std::numbers::pi / 32;
   // cairo's pattern: on for `on` of every `length` user units, `on` chosen so that the dashes and
   // its estimate of what their caps add cover the share of the line the given pattern does.
-  const double width = stroke.width, length = kTolerance / scale;
+  const double width = stroke.width, length = kCairoTolerance / scale;
   const double cap_share = stroke.cap == LineCap::Round    ? kRoundCapShare
                            : stroke.cap == LineCap::Square ? 1.0
                                                            : 0.0;

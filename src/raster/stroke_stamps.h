@@ -44,6 +44,9 @@ std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
                                                       const cairo_matrix_t& matrix,
                                                       const CutBox& window);
 
+// cairo draws strokes to a tolerance of 0.1 device pixels: its pens and dash patterns follow it.
+inline constexpr double kCairoTolerance = 0.1;
+
 // A dash pattern finer than cairo's tolerance (a period under 0.1 device pixels at `scale` device
 // pixels per user unit) is drawn by cairo as a pattern of its own that covers the same share of the
 // line; so fine a pattern is drawn here as the solid stroke at that share of its coverage, which
