@@ -46,8 +46,9 @@ int HalfPlaneMasks::angle_of(float nx, float ny) {
   if (ay > ax) turns = 0.25f - turns;
   if (nx < 0) turns = 0.5f - turns;
   if (ny < 0) turns = -turns;
-  const long step = std::lround(turns * kAngles);
-  return static_cast<int>(((step % kAngles) + kAngles) % kAngles);
+  // turns lies in [-0.5, 1]: rounded by truncating a positive value.
+  const int step = static_cast<int>(turns * kAngles + (2 * kAngles + 0.5f)) - 2 * kAngles;
+  return ((step % kAngles) + kAngles) % kAngles;
 }
 
 }  // namespace tarnwick::raster

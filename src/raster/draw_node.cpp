@@ -12,6 +12,7 @@
 #include "raster/raster_path.h"
 #include "raster/raster_text.h"
 #include "raster/sampled_stroke.h"
+#include "raster/stroke_route.h"
 
 namespace tarnwick::raster {
 
@@ -27,43 +28,51 @@ bool may_reach(const std::unordered_map<const Node*, NodeReach>& reaches, const 
          reach_meets(found->second.reach, canvas.place().area());
 }
 
-// A long straight stroke, or a very wide one, is drawn by sampled coverage
-// (raster/sampled_stroke.h), any other by cairo.
+// The stroke takes the route decided for it (raster/stroke_route.h); in a banded render a long
+// stroked path comes prepared, route and all, from the caches.
 void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
                const CoverageMask* mask, const SharedRasterCaches* caches) {
   if (caches && !may_reach(caches->path_reach, node, transform, canvas)) return;
-  // A long stroked path comes prepared from the caches; others are prepared here.
   const PreparedPath* prepared = nullptr;
   if (caches) {
     const auto found = caches->prepared_paths.find(&node);
-    if (found != caches->prepared_paths.end()) prepared = &found->second;
+    if (found != caches->prepared_paths.end() && found->second.transform == transform) {
+      prepared = &found->second;
+    }
   }
+  StrokeRoute route = StrokeRoute::Nothing;
   std::optional<SampledStroke> own_sampled;
   const SampledStroke* sampled = nullptr;
-  if (node.stroke) {
-    if (prepared && prepared->sampled && sampled_for(*prepared->sampled, transform)) {
-      sampled = &*prepared->sampled;
-    } else if (!prepared || prepared->sampled) {
-      own_sampled = prepare_sampled_stroke(node.path, raster_stroke_from_spec(*node.stroke),
-                                           transform, canvas.place().raster);
-      if (own_sampled) sampled = &*own_sampled;
+  if (prepared) {
+    route = prepared->route;
+    if (prepared->sampled) sampled = &*prepared->sampled;
+  } else if (node.stroke) {
+    const RasterStroke stroke = raster_stroke_from_spec(*node.stroke);
+    route = stroke_route(node.path, stroke, transform);
+    if (route == StrokeRoute::Sampled) {
+      own_sampled = prepare_sampled_stroke(node.path, stroke, *device_matrix(transform),
+                                           canvas.place().raster);
+      sampled = &*own_sampled;
     }
   }
   std::optional<RasterPath> converted;
   const RasterPath* path = prepared && prepared->path ? &*prepared->path : nullptr;
-  if (!path && (node.fill || (node.stroke && !sampled))) {
+  if (!path && (node.fill || route == StrokeRoute::Cairo)) {
     converted = raster_path_from_elements(node.path);
     if (!converted) return;
     path = &*converted;
   }
   if (node.fill) fill_path(canvas, *path, paint_from(*node.fill), node.fill_rule, transform, mask);
-  if (!node.stroke) return;
-  const Paint paint = paint_from(node.stroke->color);
-  if (sampled) {
-    draw_sampled_stroke(canvas, *sampled, paint, mask);
-  } else {
-    stroke_path(canvas, *path, paint, raster_stroke_from_spec(*node.stroke), transform, mask,
-                prepared && prepared->path ? &prepared->boxes : nullptr);
+  switch (route) {
+    case StrokeRoute::Nothing: return;
+    case StrokeRoute::Sampled:
+      draw_sampled_stroke(canvas, *sampled, paint_from(node.stroke->color), mask);
+      return;
+    case StrokeRoute::Cairo:
+      stroke_path(canvas, *path, paint_from(node.stroke->color),
+                  raster_stroke_from_spec(*node.stroke), transform, mask,
+                  prepared ? &prepared->boxes : nullptr);
+      return;
   }
 }
 

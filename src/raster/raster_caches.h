@@ -11,6 +11,7 @@
 #include "core/scene.h"
 #include "raster/canvas.h"
 #include "raster/sampled_stroke.h"
+#include "raster/stroke_route.h"
 
 namespace tarnwick::raster {
 
@@ -56,10 +57,13 @@ struct ImageCacheKeyHash {
   }
 };
 
-// A long stroked path converted once for every band: its stroke made ready for sampled coverage
-// when it qualifies (raster/sampled_stroke.h), else indexed for cairo under the transform it is
-// drawn with (see SegmentBoxes); the path itself when cairo needs it, for the fill or the stroke.
+// A long stroked path made ready once for every band, under the transform it is drawn with: the
+// route its stroke takes (raster/stroke_route.h), the stroke made ready for sampled coverage on
+// that route, else its segments indexed for cairo (see SegmentBoxes); the path itself when cairo
+// needs it, for the fill or the stroke.
 struct PreparedPath {
+  Affine transform;
+  StrokeRoute route = StrokeRoute::Nothing;
   std::optional<RasterPath> path;
   SegmentBoxes boxes;
   std::optional<SampledStroke> sampled;

@@ -217,15 +217,21 @@ PreparedEntry prepare_entry(const CachePreparation::Entry& entry, PixelSize rast
           [raster](const CachePreparation::PathEntry& e) -> PreparedEntry {
             const auto matrix = device_matrix(e.transform);
             if (!matrix) return std::monostate{};
+            const RasterStroke stroke = raster_stroke_from_spec(*e.node->stroke);
             PreparedPath prepared;
-            prepared.sampled = prepare_sampled_stroke(
-                e.node->path, raster_stroke_from_spec(*e.node->stroke), e.transform, raster);
-            if (prepared.sampled && !e.node->fill) {
+            prepared.transform = e.transform;
+            prepared.route = stroke_route(e.node->path, stroke, e.transform);
+            if (prepared.route == StrokeRoute::Sampled) {
+              prepared.sampled = prepare_sampled_stroke(e.node->path, stroke, *matrix, raster);
+            }
+            if (!e.node->fill && prepared.route != StrokeRoute::Cairo) {
               return PreparedStroke{e.node, std::move(prepared)};
             }
             prepared.path = raster_path_from_elements(e.node->path);
             if (!prepared.path) return std::monostate{};
-            if (!prepared.sampled) prepared.boxes = index_segments(*prepared.path, *matrix);
+            if (prepared.route == StrokeRoute::Cairo) {
+              prepared.boxes = index_segments(*prepared.path, *matrix);
+            }
             return PreparedStroke{e.node, std::move(prepared)};
           },
           [](const CachePreparation::TextEntry& e) -> PreparedEntry {

@@ -2,48 +2,292 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <tuple>
+#include <utility>
 
 #include "common/huge_pages.h"
 #include "core/drawable.h"
-#include "core/path_cut.h"
 #include "core/path_replay.h"
-#include "raster/coverage_samples.h"
 
 namespace tarnwick::raster {
 
 namespace {
 
-// cairo holds device points in 24.8 fixed point: points that round to one point are one point to
-// it, and a segment between them has no direction.
-constexpr double kFixedPointUnits = 256;
-// A dash whose remaining length falls below this many user units has ended, as for cairo.
-constexpr double kDashEndSlack = 0.5 / kFixedPointUnits;
+// Points this far out (device pixels) are cut to the window before they are stamped: nearer
+// ones keep 1/256 of a pixel and the distances samples are tested at in a double.
+constexpr double kFarCoordinate = 0x1p40;
 
-// A point in device pixels. Two points are one where cairo's fixed point makes them one: the
-// segment between them has no direction and is passed over, as cairo passes it over. Lengths and
-// directions are taken from the points as they are, which keeps a dash pattern in phase with the
-// distances the path is cut at.
 struct DevicePoint {
   double x = 0, y = 0;
-  bool operator==(const DevicePoint& other) const {
-    return std::nearbyint(x * kFixedPointUnits) == std::nearbyint(other.x * kFixedPointUnits) &&
-           std::nearbyint(y * kFixedPointUnits) == std::nearbyint(other.y * kFixedPointUnits);
-  }
+  bool operator==(const DevicePoint&) const = default;
 };
 
-// Device coordinates stay within the window paths are cut to, so their squares cannot overflow.
-double distance(DevicePoint from, DevicePoint to) {
-  const double dx = to.x - from.x, dy = to.y - from.y;
-  return std::sqrt(dx * dx + dy * dy);
+bool far_out(DevicePoint p) {
+  return !(std::fabs(p.x) < kFarCoordinate && std::fabs(p.y) < kFarCoordinate);
 }
 
-DevicePoint unit(DevicePoint from, DevicePoint to) {
-  const double length = distance(from, to);
-  return {(to.x - from.x) / length, (to.y - from.y) / length};
+// Where segment p + t (q - p), t in [0, 1], lies inside the box; none when it misses.
+std::optional<std::pair<double, double>> clip_segment(DevicePoint p, DevicePoint q,
+                                                      const CutBox& box) {
+  double t0 = 0, t1 = 1;
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const auto limit = [&](double towards, double room) {
+    if (towards == 0) return room >= 0;
+    const double t = room / towards;
+    if (towards < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
+  };
+  if (limit(-dx, p.x - box.left) && limit(dx, box.right - p.x) && limit(-dy, p.y - box.top) &&
+      limit(dy, box.bottom - p.y)) {
+    return std::pair{t0, t1};
+  }
+  return std::nullopt;
 }
 
-StrokeEnd end_of(LineCap cap) {
+// Takes a path's contours point by point, in device pixels, and writes their stamps as cairo's
+// strokers would draw them: one stamp per segment, the caps and joins marked on the stamps'
+// ends. A face (cairo's word for a stamp's end across the stroke) is the end of a kept stamp,
+// or of one left out for lying far from the window.
+class ContourStamper {
+ public:
+  ContourStamper(const StampStyle& style, const CutBox& window, std::vector<StrokeStamp>& out)
+      : style_(style), window_(window), out_(out), walk_(style, {}) {}
+
+  void move_to(DevicePoint at) {
+    add_caps();
+    first_point_ = current_ = at;
+    first_face_ = current_face_ = {};
+    has_first_face_ = has_current_face_ = initial_sub_path_ = false;
+    if (style_.dashed()) walk_ = DashWalk(style_, start_phase());
+  }
+  void line_to(DevicePoint to) { style_.dashed() ? dashed_line_to(to) : solid_line_to(to); }
+  void close() {
+    line_to(first_point_);
+    if (has_first_face_ && has_current_face_) {
+      join(current_face_, first_face_, true);
+    } else {
+      add_caps();
+    }
+    initial_sub_path_ = has_first_face_ = has_current_face_ = false;
+  }
+  void finish() { add_caps(); }
+
+ private:
+  // The end of a stamp across the stroke: which stamp (none when it was left out), which end,
+  // and the direction it faces along the stroke.
+  struct Face {
+    std::size_t stamp = kNone;
+    bool at_start = false;
+    float ux = 1, uy = 0;
+  };
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  DashPhase start_phase() {
+    // cairo's start of a pattern at an offset: the search stops at zero, so that a leading entry
+    // of no length is kept.
+    const std::vector<double>& dashes = style_.dash.dashes;
+    double offset = style_.dash.offset;
+    DashPhase phase;
+    while (offset > 0.0 && offset >= dashes[phase.index]) {
+      offset -= dashes[phase.index];
+      phase.on = !phase.on;
+      if (++phase.index == dashes.size()) phase.index = 0;
+    }
+    phase.remain = dashes[phase.index] - offset;
+    starts_on_ = phase.on;
+    return phase;
+  }
+
+  void solid_line_to(DevicePoint to) {
+    initial_sub_path_ = true;
+    if (to == current_) return;
+    const Face start = push(current_, to, direction(current_, to), nullptr);
+    if (has_current_face_) {
+      join(current_face_, start, false);
+    } else if (!has_first_face_) {
+      first_face_ = start;
+      has_first_face_ = true;
+    }
+    current_face_ = end_of(start);
+    has_current_face_ = true;
+    current_ = to;
+  }
+
+  void dashed_line_to(DevicePoint to) {
+    initial_sub_path_ = starts_on_;
+    if (to == current_) return;
+    const DevicePoint from = current_;
+    current_ = to;
+    const DashPhase phase = walk_.phase();
+    const double length = user_length(style_, to.x - from.x, to.y - from.y);
+    bool last_on = false;
+    walk_.walk(
+        length, [&](double, double end, bool on) { last_on = end == length && on; }, length);
+    // A stamp only where the pattern is on for some stretch of the segment.
+    const bool any_on = phase.on || phase.remain < length;
+    const auto towards = direction(from, to);
+    Face start;
+    std::tie(start.ux, start.uy) = towards;
+    if (any_on) start = push(from, to, towards, &phase);
+    if (phase.on) {
+      if (has_current_face_) {
+        join(current_face_, start, false);
+        has_current_face_ = false;
+      } else if (!has_first_face_ && starts_on_) {
+        first_face_ = start;
+        has_first_face_ = true;
+      } else {
+        cap(start);
+      }
+    } else if (has_current_face_) {
+      cap(current_face_);
+      has_current_face_ = false;
+    }
+    if (last_on) {
+      current_face_ = end_of(start);
+      has_current_face_ = true;
+    } else if (walk_.phase().on) {
+      // The pattern turns on exactly where the segment ends: cairo caps a face there facing
+      // back along the segment, and joins it to what follows.
+      const Face face = push(to, to, towards, nullptr);
+      cap(face);
+      current_face_ = end_of(face);
+      has_current_face_ = true;
+    }
+  }
+
+  // The unit direction from one point to another; (1, 0) between equal points.
+  static std::pair<float, float> direction(DevicePoint from, DevicePoint to) {
+    const double dx = to.x - from.x, dy = to.y - from.y, norm = std::sqrt(dx * dx + dy * dy);
+    if (!(norm > 0)) return {1.0f, 0.0f};
+    return {static_cast<float>(dx / norm), static_cast<float>(dy / norm)};
+  }
+
+  // A stamp from `from` to `to` facing along `towards`, and its start face. A segment reaching out
+  // past kFarCoordinate is cut to the window, its cut ends left flat and its faces not kept; a
+  // stamp whose segment misses the window (grown by the stroke's reach) is not kept either.
+  Face push(DevicePoint from, DevicePoint to, std::pair<float, float> towards,
+            const DashPhase* phase) {
+    Face face;
+    face.at_start = true;
+    std::tie(face.ux, face.uy) = towards;
+    StrokeStamp stamp;
+    stamp.ux = stamp.jx = face.ux;
+    stamp.uy = stamp.jy = face.uy;
+    if (phase) {
+      stamp.dashed = true;
+      stamp.phase = *phase;
+    }
+    if (far_out(from) || far_out(to)) {
+      const auto inside = clip_segment(from, to, window_);
+      if (!inside) return face;
+      const double dx = to.x - from.x, dy = to.y - from.y;
+      if (phase) {
+        DashWalk head(style_, *phase);
+        head.walk(inside->first * user_length(style_, dx, dy), [](double, double, bool) {},
+                  INFINITY);
+        stamp.phase = head.phase();
+      }
+      stamp.ax = on_fixed_grid(from.x + inside->first * dx);
+      stamp.ay = on_fixed_grid(from.y + inside->first * dy);
+      stamp.bx = on_fixed_grid(from.x + inside->second * dx);
+      stamp.by = on_fixed_grid(from.y + inside->second * dy);
+      out_.push_back(stamp);
+      return face;
+    }
+    if (std::max(from.x, to.x) < window_.left || std::min(from.x, to.x) > window_.right ||
+        std::max(from.y, to.y) < window_.top || std::min(from.y, to.y) > window_.bottom) {
+      return face;
+    }
+    stamp.ax = from.x;
+    stamp.ay = from.y;
+    stamp.bx = to.x;
+    stamp.by = to.y;
+    face.stamp = out_.size();
+    out_.push_back(stamp);
+    return face;
+  }
+
+  static Face end_of(Face start) {
+    start.at_start = false;
+    return start;
+  }
+
+  void join(const Face& in, const Face& out, bool closing) {
+    if (in.stamp == kNone) return;
+    StrokeStamp& stamp = out_[in.stamp];
+    stamp.end = closing && !style_.dashed() ? StrokeEnd::ClosingJoin : StrokeEnd::Join;
+    stamp.jx = out.ux;
+    stamp.jy = out.uy;
+  }
+
+  void cap(const Face& face) {
+    if (face.stamp == kNone) return;
+    StrokeStamp& stamp = out_[face.stamp];
+    (face.at_start ? stamp.start : stamp.end) = style_.cap_end();
+  }
+
+  // cairo's caps at the end of a contour: a dot for a contour of one point with round caps,
+  // else the first face's cap and the last's.
+  void add_caps() {
+    if (initial_sub_path_ && !has_first_face_ && !has_current_face_ &&
+        style_.cap == LineCap::Round) {
+      const Face dot = push(first_point_, first_point_, {1.0f, 0.0f}, nullptr);
+      cap(dot);
+      cap(end_of(dot));
+    }
+    if (has_first_face_) cap(first_face_);
+    if (has_current_face_) cap(current_face_);
+    initial_sub_path_ = has_first_face_ = has_current_face_ = false;
+  }
+
+  const StampStyle& style_;
+  CutBox window_;
+  std::vector<StrokeStamp>& out_;
+  DashWalk walk_;
+  bool starts_on_ = true;
+  bool initial_sub_path_ = false;
+  bool has_first_face_ = false, has_current_face_ = false;
+  Face first_face_, current_face_;
+  DevicePoint first_point_, current_;
+};
+
+// A pen (core/path_replay.h) that hands the path, cleaned up and on cairo's grid in device
+// pixels, to a ContourStamper, and notes what the clean-up's drawability rule needs.
+class StampPen : public PathNormalizer<StampPen> {
+ public:
+  StampPen(ContourStamper& stamper, const cairo_matrix_t& m) : stamper_(stamper), m_(m) {}
+
+  bool drawable() const { return PathShape{points_given(), bounds_.finite()}.drawable(); }
+
+ private:
+  friend class PathNormalizer<StampPen>;
+  void append_move(PointF at) { stamper_.move_to(device(at)); }
+  void replace_move(PointF at) { stamper_.move_to(device(at)); }
+  void append_line(PointF end) { stamper_.line_to(device(end)); }
+  // Curved paths are left to cairo; should one come, its chord stands in for it.
+  void append_cubic(Point, Point, PointF end) { stamper_.line_to(device(end)); }
+  void append_close() { stamper_.close(); }
+
+  DevicePoint device(PointF p) {
+    bounds_.add(p.x, p.y);
+    double x = p.x, y = p.y;
+    cairo_matrix_transform_point(&m_, &x, &y);
+    return {on_fixed_grid(x), on_fixed_grid(y)};
+  }
+
+  ContourStamper& stamper_;
+  const cairo_matrix_t& m_;
+  PointBounds bounds_;
+};
+
+}  // namespace
+
+StrokeEnd StampStyle::cap_end() const {
   switch (cap) {
     case LineCap::Round: return StrokeEnd::Round;
     case LineCap::Square: return StrokeEnd::Square;
@@ -52,338 +296,51 @@ StrokeEnd end_of(LineCap cap) {
   return StrokeEnd::Flat;
 }
 
-// Builds stamps a stretch at a time. A stretch is the stroke between two ends (a whole contour,
-// or one dash): its segments, each joined to the next. One that never moves is a dot.
-class StampWriter {
- public:
-  explicit StampWriter(std::vector<StrokeStamp>& out) : out_(out) {}
-
-  // `turned`: the stretch starts with a cap facing `direction` and joins round whatever follows
-  // (a dash that begins exactly where a segment ends).
-  void begin(DevicePoint at, DevicePoint direction, StrokeEnd start, bool turned = false) {
-    last_ = at;
-    direction_ = direction;
-    start_ = start;
-    turned_ = turned;
-    first_ = out_.size();
-  }
-  void extend(DevicePoint to) {
-    if (to == last_) return;
-    const DevicePoint direction = unit(last_, to);
-    if (turned_) {
-      push(last_, last_, start_);
-      start_ = StrokeEnd::Flat;
-      turned_ = false;
-    }
-    if (out_.size() > first_) join_last(direction);
-    direction_ = direction;
-    push(last_, to, out_.size() == first_ ? start_ : StrokeEnd::Flat);
-    last_ = to;
-  }
-  // Ends the stretch with `end`; a join turns towards `next`.
-  void end(StrokeEnd end, DevicePoint next = {1, 0}) {
-    if (out_.size() == first_ && (start_ != StrokeEnd::Flat || end != StrokeEnd::Flat)) {
-      push(last_, last_, start_);
-    }
-    if (out_.size() > first_) {
-      out_.back().end = end;
-      if (end == StrokeEnd::Join) join_last(next);
-    }
-    turned_ = false;
-  }
-
- private:
-  void join_last(DevicePoint next) {
-    out_.back().end = StrokeEnd::Join;
-    out_.back().jx = static_cast<float>(next.x);
-    out_.back().jy = static_cast<float>(next.y);
-  }
-  // A stamp ending in a join that turns nowhere, until the next segment or the stretch's end
-  // says otherwise.
-  void push(DevicePoint a, DevicePoint b, StrokeEnd start) {
-    StrokeStamp stamp;
-    stamp.ax = a.x;
-    stamp.ay = a.y;
-    stamp.bx = b.x;
-    stamp.by = b.y;
-    stamp.ux = stamp.jx = static_cast<float>(direction_.x);
-    stamp.uy = stamp.jy = static_cast<float>(direction_.y);
-    stamp.normal_angle =
-        static_cast<std::uint8_t>(HalfPlaneMasks::angle_of(-stamp.uy, stamp.ux));
-    stamp.start = start;
-    stamp.end = StrokeEnd::Join;
-    out_.push_back(stamp);
-  }
-
-  std::vector<StrokeStamp>& out_;
-  DevicePoint last_{}, direction_{1, 0};
-  StrokeEnd start_ = StrokeEnd::Flat;
-  bool turned_ = false;
-  std::size_t first_ = 0;
-};
-
-double dash_period(const std::vector<double>& dash) {
-  double period = 0;
-  for (const double d : dash) period += d;
-  return period;
+StampStyle stamp_style(const RasterStroke& stroke, const cairo_matrix_t& matrix) {
+  StampStyle style;
+  style.matrix = style.inverse = matrix;
+  cairo_matrix_invert(&style.inverse);
+  style.half_width = stroke.width / 2.0;
+  style.cap = stroke.cap;
+  style.join = stroke.join;
+  style.miter_limit = stroke.miter_limit;
+  style.dash = drawn_dash_pattern(stroke.dash, stroke.width, stroke.cap, matrix);
+  for (const double d : style.dash.dashes) style.dash_period += d;
+  if (style.dash.dashes.size() % 2) style.dash_period *= 2;
+  return style;
 }
 
-// The offset less whole periods: a cut far along a line starts a pattern that far in, and stepping
-// through it entry by entry would take as long as the line is.
-double within_period(const std::vector<double>& dash, double offset) {
-  const double period = dash_period(dash);
-  return offset >= period ? std::fmod(offset, period) : offset;
+double user_length(const StampStyle& style, double dx, double dy) {
+  cairo_matrix_transform_distance(&style.inverse, &dx, &dy);
+  // Exact along the axes, as cairo measures.
+  if (dx == 0) return std::fabs(dy);
+  if (dy == 0) return std::fabs(dx);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
-// Where a dash pattern stands, in user units, stepped as cairo steps it.
-class DashState {
- public:
-  DashState(const std::vector<double>& dash, double offset) : dash_(&dash) {
-    offset = within_period(dash, offset);
-    // The search stops once the offset reaches zero, so that a leading dash of no length is kept.
-    while (offset > 0.0 && offset >= dash[index_]) {
-      offset -= dash[index_];
-      on_ = !on_;
-      if (++index_ == dash.size()) index_ = 0;
-    }
-    starts_on_ = on_;
-    remain_ = dash[index_] - offset;
+void DashWalk::step(double length) {
+  const std::vector<double>& dashes = style_->dash.dashes;
+  phase_.remain -= length;
+  if (phase_.remain < kDashEndSlack) {
+    if (++phase_.index == dashes.size()) phase_.index = 0;
+    phase_.on = !phase_.on;
+    phase_.remain += dashes[phase_.index];
   }
-  bool on() const { return on_; }
-  bool starts_on() const { return starts_on_; }
-  double remain() const { return remain_; }
-  void step(double length) {
-    remain_ -= length;
-    if (remain_ < kDashEndSlack) {
-      if (++index_ == dash_->size()) index_ = 0;
-      on_ = !on_;
-      remain_ += (*dash_)[index_];
-    }
-  }
-
- private:
-  const std::vector<double>* dash_;
-  std::size_t index_ = 0;
-  bool on_ = true;
-  bool starts_on_ = true;
-  double remain_ = 0;
-};
-
-// Takes a path's contours point by point and writes their stamps, a contour at a time: solid
-// contours whole, dashed ones dash by dash, the pattern starting afresh at each contour.
-class ContourStamper {
- public:
-  ContourStamper(const RasterStroke& stroke, double scale, std::vector<StrokeStamp>& out)
-      : stroke_(stroke), cap_(end_of(stroke.cap)), scale_(scale), out_(out), writer_(out) {}
-
-  void start(DevicePoint at, double dash_offset) {
-    finish();
-    active_ = true;
-    has_segment_ = moved_ = drawing_ = false;
-    first_ = last_ = at;
-    first_stamp_.reset();
-    if (!stroke_.dash.empty()) dash_.emplace(stroke_.dash, dash_offset);
-  }
-  void line_to(DevicePoint to) {
-    has_segment_ = true;
-    if (to == last_) return;
-    segment(last_, to);
-    last_ = to;
-  }
-  void close() {
-    has_segment_ = true;
-    if (!(last_ == first_)) segment(last_, first_);
-    last_ = first_;
-    end_contour(true);
-  }
-  // Ends the contour being read.
-  void finish() {
-    if (active_) end_contour(false);
-  }
-
- private:
-  void end_contour(bool closed) {
-    active_ = false;
-    if (!has_segment_) return;
-    // A contour of one point is a dot for round caps only, as for cairo.
-    if (!moved_) {
-      if (cap_ == StrokeEnd::Round && (!dash_ || dash_->starts_on())) {
-        writer_.begin(first_, {1, 0}, StrokeEnd::Round);
-        writer_.end(StrokeEnd::Round);
-      }
-      return;
-    }
-    if (!drawing_) return;
-    // A closed contour drawn at its start and at its end joins the two: its first segment starts
-    // flat and its last joins it at the first point.
-    const bool joins = closed && first_stamp_ && *first_stamp_ < out_.size() &&
-                       !(out_[*first_stamp_].ax == out_[*first_stamp_].bx &&
-                         out_[*first_stamp_].ay == out_[*first_stamp_].by);
-    if (!joins) return writer_.end(cap_);
-    StrokeStamp& first = out_[*first_stamp_];
-    first.start = StrokeEnd::Flat;
-    writer_.end(StrokeEnd::Join, {first.ux, first.uy});
-  }
-
-  void segment(DevicePoint a, DevicePoint b) {
-    moved_ = true;
-    const DevicePoint direction = unit(a, b);
-    if (!dash_) {
-      if (!drawing_) {
-        writer_.begin(a, direction, cap_);
-        first_stamp_ = out_.size();
-        drawing_ = true;
-      }
-      writer_.extend(b);
-      return;
-    }
-    DashState& dash = *dash_;
-    const double length = distance(a, b) / scale_;  // user units, as the pattern is
-    double remain = length;
-    DevicePoint from = a;
-    while (remain > 0) {
-      const double step = std::min(dash.remain(), remain);
-      remain -= step;
-      const double along = (length - remain) * scale_;
-      const DevicePoint to =
-          remain > 0 ? DevicePoint{a.x + direction.x * along, a.y + direction.y * along} : b;
-      if (dash.on()) {
-        if (!drawing_) {
-          writer_.begin(from, direction, cap_);
-          if (!first_stamp_ && dash.starts_on() && from == first_) first_stamp_ = out_.size();
-          drawing_ = true;
-        }
-        writer_.extend(to);
-        if (remain > 0) {
-          writer_.end(cap_);
-          drawing_ = false;
-        }
-      } else if (drawing_) {
-        writer_.end(cap_);
-        drawing_ = false;
-      }
-      dash.step(step);
-      from = to;
-    }
-    // A dash that begins exactly where a segment ends starts with a cap facing along it.
-    if (dash.on() && !drawing_) {
-      writer_.begin(b, direction, cap_, true);
-      drawing_ = true;
-    }
-  }
-
-  const RasterStroke& stroke_;
-  StrokeEnd cap_;
-  double scale_;
-  std::vector<StrokeStamp>& out_;
-  StampWriter writer_;
-  std::optional<DashState> dash_;
-  bool active_ = false;       // a contour is being read
-  bool has_segment_ = false;  // it has had a line or a close, of any length
-  bool moved_ = false;        // it has had a segment of some length
-  bool drawing_ = false;      // a stretch is open
-  DevicePoint first_{}, last_{};
-  // The first stamp of the contour's first stretch when that starts at the contour's start.
-  std::optional<std::size_t> first_stamp_;
-};
-
-// A pen (core/path_replay.h) that hands the path, cleaned up and in device pixels, to a
-// ContourStamper, and notes what the clean-up's drawability rule needs.
-class StampPen : public PathNormalizer<StampPen> {
- public:
-  StampPen(ContourStamper& stamper, const cairo_matrix_t& m, double dash_offset)
-      : stamper_(stamper), m_(m), dash_offset_(dash_offset) {}
-
-  bool drawable() const { return PathShape{points_given(), bounds_.finite()}.drawable(); }
-
- private:
-  friend class PathNormalizer<StampPen>;
-  void append_move(PointF at) { stamper_.start(device(at), dash_offset_); }
-  void replace_move(PointF at) { stamper_.start(device(at), dash_offset_); }
-  void append_line(PointF end) { stamper_.line_to(device(end)); }
-  // Curved paths are left to cairo; should one come, its chord stands in for it.
-  void append_cubic(Point, Point, PointF end) { stamper_.line_to(device(end)); }
-  void append_close() { stamper_.close(); }
-
-  DevicePoint device(PointF p) {
-    bounds_.add(p.x, p.y);
-    return {m_.xx * p.x + m_.xy * p.y + m_.x0, m_.yx * p.x + m_.yy * p.y + m_.y0};
-  }
-
-  ContourStamper& stamper_;
-  const cairo_matrix_t& m_;
-  double dash_offset_;
-  PointBounds bounds_;
-};
-
-}  // namespace
+}
 
 std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
-                                                      const RasterStroke& stroke,
-                                                      const cairo_matrix_t& matrix,
+                                                      const StampStyle& style,
                                                       const CutBox& window) {
-  const double scale = std::hypot(matrix.xx, matrix.yx);
   std::vector<StrokeStamp> stamps;
   // Most such paths are one long contour: a stamp per element.
   stamps.reserve(elements.size());
   advise_huge_pages(stamps.data(), stamps.capacity() * sizeof(StrokeStamp));
-  ContourStamper stamper(stroke, scale, stamps);
-  if (path_within_box(elements, affine_of(matrix), window)) {
-    StampPen pen(stamper, matrix, 0);
-    replay_path(elements, pen);
-    stamper.finish();
-    if (!pen.drawable()) return std::nullopt;
-    return stamps;
-  }
-  // The clean-up's rule on the whole path decides whether anything is drawn.
-  if (!path_shape(elements).drawable()) return std::nullopt;
-  for (const StrokeRun& run : cut_stroke_to_box(elements, affine_of(matrix), window)) {
-    StampPen pen(stamper, matrix, run.dash_offset);
-    replay_path(run.path, pen);
-    stamper.finish();
-  }
+  ContourStamper stamper(style, window, stamps);
+  StampPen pen(stamper, style.matrix);
+  replay_path(elements, pen);
+  stamper.finish();
+  if (!pen.drawable()) return std::nullopt;
   return stamps;
-}
-
-std::optional<double> fine_dash_share(const RasterStroke& stroke, double scale) {
-  if (stroke.dash.empty()) return std::nullopt;
-  const double period = dash_period(stroke.dash);
-  if (period * scale >= kCairoTolerance) return std::nullopt;
-  // cairo replaces such a pattern by one of two entries, a tolerance long, that covers the same
-  // share of the line, counting what the caps add: a round cap this share of its square.
-  constexpr double kRoundCapShare = 9 * std::numbers::pi / 32;
-  // cairo's pattern: on for `on` of every `length` user units, `on` chosen so that the dashes and
-  // its estimate of what their caps add cover the share of the line the given pattern does.
-  const double width = stroke.width, length = kCairoTolerance / scale;
-  const double cap_share = stroke.cap == LineCap::Round    ? kRoundCapShare
-                           : stroke.cap == LineCap::Square ? 1.0
-                                                           : 0.0;
-  double stroked = 0;
-  for (std::size_t i = 0; i + 1 < stroke.dash.size(); i += 2)
-    stroked += stroke.dash[i] + cap_share * std::min<double>(stroke.dash[i + 1], width);
-  const double coverage = std::min(stroked / period, 1.0);
-  double on = length * coverage;
-  if (stroke.cap == LineCap::Round) {
-    on = std::max(length * (coverage - cap_share) / (1 - cap_share),
-                  length * coverage - cap_share * width);
-  } else if (stroke.cap == LineCap::Square) {
-    on = std::max(0.0, length * coverage - width);
-  }
-  on = std::clamp(on, 0.0, length);
-  // What those dashes cover, averaged across the line: at a distance v from its centre line a
-  // dash reaches beyond its ends by what its caps add there, and the gaps fill where that spans
-  // them.
-  constexpr int kSteps = 64;
-  const double radius = width / 2;
-  double share = 0;
-  for (int k = 0; k < kSteps; ++k) {
-    const double v = radius * (k + 0.5) / kSteps;
-    const double caps = stroke.cap == LineCap::Round    ? 2 * std::sqrt(radius * radius - v * v)
-                        : stroke.cap == LineCap::Square ? width
-                                                        : 0.0;
-    share += std::min(1.0, (on + caps) / length);
-  }
-  return share / kSteps;
 }
 
 }  // namespace tarnwick::raster

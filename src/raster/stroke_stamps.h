@@ -1,7 +1,12 @@
 #pragma once
-// A stroke with round joins as the shapes it is the union of, one per segment, in device pixels:
-// the stamps that raster/sampled_stroke.h draws. Caps, joins, dashes and degenerate contours
-// follow cairo's stroker, so that a stroke looks the same whichever of the two draws it.
+// A stroke as the pieces cairo's strokers build it, one stamp per segment: the band the segment
+// sweeps, and at each end a cap, a join with the next segment, or nothing. A dashed segment keeps
+// where the pattern stands at its start; its dashes are cut from it when it is drawn
+// (raster/stamp_shapes.h), so that a stamp costs the same memory however many dashes it holds.
+// The stamps are made by cairo's rules (raster/cairo_stroke_rules.h): points on its fixed-point
+// grid, lengths measured from them, the pattern stepped as cairo steps it, caps and joins where
+// cairo puts them; those rules decide, for instance, that a dash starting exactly on a corner
+// starts with a cap facing back and joins the next segment.
 
 #include <cairo.h>
 
@@ -11,46 +16,124 @@
 
 #include "core/geometry.h"
 #include "core/path_cut.h"
+#include "raster/cairo_stroke_rules.h"
 #include "raster/raster_path.h"
 
 namespace tarnwick::raster {
 
-// How a stamp ends: a half disc of the stroke's radius beyond the point (a round cap), flat at the
-// point (a butt cap, or a segment start whose join the segment before draws), square (half the
-// width beyond the point), or a round join: the part of that half disc that lies behind the next
-// segment's start, the pie cairo fills on the outer side of the turn.
-enum class StrokeEnd : std::uint8_t { Round, Flat, Square, Join };
+// How a stamp (or a dash cut from it) ends: nothing beyond the point, the stroke's cap (round or
+// square), or a join with the direction (jx, jy). cairo closes a solid contour with a join of its
+// own, which draws a round join between nearly parallel segments as a miter.
+enum class StrokeEnd : std::uint8_t { Flat, Round, Square, Join, ClosingJoin };
 
-// One segment of a stroke, swept by a disc of the stroke's radius between its two ends, in device
-// pixels of the whole raster. A stamp of no length is a dot, whose direction turns its square
-// ends.
-struct StrokeStamp {
-  double ax = 0, ay = 0, bx = 0, by = 0;
-  float ux = 1, uy = 0;           // unit direction from a to b
-  float jx = 1, jy = 0;           // a join's: the next segment's unit direction
-  std::uint8_t normal_angle = 0;  // HalfPlaneMasks' direction nearest to (-uy, ux)
-  StrokeEnd start = StrokeEnd::Flat;
-  StrokeEnd end = StrokeEnd::Join;
+// Where a dash pattern stands: in entry `index` (on or off), `remain` user units before its end.
+struct DashPhase {
+  double remain = 0;
+  std::uint16_t index = 0;
+  bool on = true;
 };
 
-// The stamps of a path of moves and lines (curves stand for their chords) stroked under a device
-// matrix that keeps circles round. The path is read with the clean-up and 32-bit rounding every
-// back end uses (core/path_replay.h); none when that refuses it (fewer than two points, or a point
-// that is not finite), since then the path draws nothing at all. A path reaching outside
-// `window` (in device pixels) is cut to it first, each piece keeping its dash phase: the stamps
-// cover what the stroke draws inside the window, and the caps at the cuts lie outside.
+// One segment of a stroke from a to b (device pixels of the whole raster, on cairo's grid), or a
+// point where a == b (a dot, or the face cairo caps and joins where a dash begins on a corner).
+struct StrokeStamp {
+  double ax = 0, ay = 0, bx = 0, by = 0;
+  float ux = 1, uy = 0;  // the segment's unit direction in device space
+  float jx = 1, jy = 0;  // a join's: the next segment's
+  // A dashed stamp's: where the pattern stands at a. A stamp that is not dashed is drawn whole.
+  DashPhase phase;
+  bool dashed = false;
+  // For a dashed stamp, the ends of the dashes that reach a and b; the others take the cap.
+  StrokeEnd start = StrokeEnd::Flat;
+  StrokeEnd end = StrokeEnd::Flat;
+};
+
+// How a stroke is drawn by stamps: under which matrix, with which pattern and which of cairo's
+// two strokers' rules (one for dashed strokes, one for solid ones).
+struct StampStyle {
+  cairo_matrix_t matrix{};
+  cairo_matrix_t inverse{};
+  double half_width = 0.5;  // user units
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Miter;
+  double miter_limit = 4;
+  DashPattern dash;  // no entries: solid
+  double dash_period = 0;
+
+  bool dashed() const { return !dash.dashes.empty(); }
+  StrokeEnd cap_end() const;
+};
+
+StampStyle stamp_style(const RasterStroke& stroke, const cairo_matrix_t& matrix);
+
+// The length of a segment in user units as cairo measures it: from its end points on the grid.
+double user_length(const StampStyle& style, double dx, double dy);
+
+// The stamps of a path of moves and lines (curves stand for their chords) that can reach the
+// window (device pixels): segments whose stroke lies wholly outside it are walked, so that dash
+// patterns stay in phase, but not kept. The path is read with the clean-up and 32-bit rounding
+// every back end uses (core/path_replay.h); none when that refuses it (fewer than two points, or
+// a point that is not finite), since then the path draws nothing.
 std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
-                                                      const RasterStroke& stroke,
-                                                      const cairo_matrix_t& matrix,
+                                                      const StampStyle& style,
                                                       const CutBox& window);
 
-// cairo draws strokes to a tolerance of 0.1 device pixels: its pens and dash patterns follow it.
-inline constexpr double kCairoTolerance = 0.1;
+// Walks a dash pattern along one segment as cairo steps it, from the phase at its start:
+// visit(from, to, on) for each stretch, in user units along the segment; the last stretch ends at
+// `length`. Whole periods in the middle of a long segment are stepped over at once and, when
+// `from` and `to` are given, visited only where they overlap [from, to].
+class DashWalk {
+ public:
+  DashWalk(const StampStyle& style, DashPhase phase) : style_(&style), phase_(phase) {}
 
-// A dash pattern finer than cairo's tolerance (a period under 0.1 device pixels at `scale` device
-// pixels per user unit) is drawn by cairo as a pattern of its own that covers the same share of the
-// line; so fine a pattern is drawn here as the solid stroke at that share of its coverage, which
-// samples can show without aliasing. The share, or none for any other pattern.
-std::optional<double> fine_dash_share(const RasterStroke& stroke, double scale);
+  const DashPhase& phase() const { return phase_; }
+
+  template <class Visit>
+  void walk(double length, Visit&& visit, double from = -INFINITY, double to = INFINITY);
+
+ private:
+  void step(double length);
+
+  const StampStyle* style_;
+  DashPhase phase_;
+};
+
+template <class Visit>
+void DashWalk::walk(double length, Visit&& visit, double from, double to) {
+  const std::vector<double>& dashes = style_->dash.dashes;
+  const double period = style_->dash_period;
+  double remain = length;
+  while (remain > 0) {
+    const double at = length - remain;
+    const bool entry_start = phase_.remain == dashes[phase_.index];
+    // A period needs at most one pass over the pattern (two for an odd count).
+    if (entry_start && period > 0 && remain > 3 * period && at < to) {
+      const double periods = std::floor((remain - 2 * period) / period);
+      const double skipped = periods * period;
+      // The dashes of the periods passed over, where they meet [from, to].
+      const double first = std::max(0.0, std::floor((from - at) / period));
+      const double last = std::min(periods - 1, std::floor((to - at) / period));
+      for (double k = first; k <= last; ++k) {
+        double position = at + k * period;
+        DashPhase entry = phase_;
+        bool wrapped = false;
+        while (!wrapped) {
+          const double size = dashes[entry.index];
+          visit(position, position + size, entry.on);
+          position += size;
+          entry.on = !entry.on;
+          if (++entry.index == dashes.size()) entry.index = 0;
+          wrapped = entry.index == phase_.index && entry.on == phase_.on;
+        }
+      }
+      remain -= skipped;
+      continue;
+    }
+    const double step_length = std::min(phase_.remain, remain);
+    remain -= step_length;
+    if (length - remain >= from && at <= to) visit(at, length - remain, phase_.on);
+    step(step_length);
+    if (at > to) return;
+  }
+}
 
 }  // namespace tarnwick::raster

@@ -1,0 +1,139 @@
+#pragma once
+// Convex polygons as 64-sample coverage (raster/coverage_samples.h). Every shape the sampled stroke
+// is the union of (the band a segment sweeps, a cap, a join) is convex: the intersection of a few
+// half-planes, or of slabs, pairs of parallel half-planes (a band is two). A pixel's samples inside
+// such a shape are the AND of the half-plane table's masks for the edges that cross the pixel; a
+// pixel wholly inside every edge takes all of its samples without a lookup, and one wholly outside
+// any edge none.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "raster/coverage_samples.h"
+
+namespace tarnwick::raster {
+
+// Inside: low ≤ nx·x + ny·y ≤ high, in device pixels of the whole raster, (nx, ny) a unit vector;
+// a half-plane has no low bound.
+struct Slab {
+  double nx = 1, ny = 0;
+  double low = -INFINITY, high = INFINITY;
+  // The rows the polygon's edges on these lines span. A polygon with many edges (a wide round cap)
+  // tests in each row only the edges whose rows meet it: a sample of the row outside the polygon
+  // is outside one of those.
+  double top = -INFINITY, bottom = INFINITY;
+  int angle = 0;  // HalfPlaneMasks' direction nearest to (nx, ny)
+
+  // The half-plane with outward unit normal (nx, ny) whose edge passes through (x, y); `angle`,
+  // when known, the table's direction for the normal.
+  static Slab half_plane(double nx, double ny, double x, double y);
+  static Slab half_plane(double nx, double ny, double x, double y, int angle);
+  // The points between the lines through (x0, y0) and (x1, y1) with unit normal (nx, ny).
+  static Slab between(double nx, double ny, double x0, double y0, double x1, double y1,
+                      int angle);
+  // Everything a half-plane leaves out: the two share their edge, and the table gives every
+  // sample to one side or the other.
+  Slab complement() const;
+};
+
+// A convex polygon: its slabs and the box of its vertices.
+struct ConvexShape {
+  std::vector<Slab> slabs;
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+
+  void clear();
+  void include(double x, double y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+};
+
+// The sample masks of a block of canvas rows, with the columns each row has touched.
+class MaskRows {
+ public:
+  MaskRows(int width, int capacity_rows);
+
+  // Starts on `rows` rows whose first is device row `device_top`; every mask is empty.
+  void start(std::int64_t device_left, std::int64_t device_top, int rows);
+  int width() const { return width_; }
+  int rows() const { return rows_; }
+  std::int64_t device_left() const { return device_left_; }
+  std::int64_t device_top() const { return device_top_; }
+  SampleMask* row(int r) { return bits_.data() + static_cast<std::size_t>(r) * width_; }
+  void touch(int r, int begin, int end) {
+    Span& span = spans_[static_cast<std::size_t>(r)];
+    span.begin = std::min(span.begin, begin);
+    span.end = std::max(span.end, end);
+  }
+  // Hands each touched mask to paint(row, column, mask) and empties it.
+  template <class Paint>
+  void drain(Paint&& paint) {
+    for (int r = 0; r < rows_; ++r) {
+      Span& span = spans_[static_cast<std::size_t>(r)];
+      SampleMask* masks = row(r);
+      for (int x = span.begin; x < span.end; ++x) {
+        if (masks[x] == 0) continue;
+        paint(r, x, masks[x]);
+        masks[x] = 0;
+      }
+      span = Span{};
+    }
+  }
+
+ private:
+  struct Span {
+    int begin = INT32_MAX, end = 0;
+  };
+  int width_;
+  std::vector<SampleMask> bits_;
+  std::vector<Span> spans_;
+  std::int64_t device_left_ = 0, device_top_ = 0;
+  int rows_ = 0;
+};
+
+// A slab as one block of rows tests it, line by line: along rows, or along columns for a shape
+// taller than wide. Its value at the centre of position 0 of the first line, and how it moves per
+// position and per line; its bounds, and those bounds widened and narrowed by how far a pixel's
+// samples reach across it; where it leaves the first line's strip (positions relative to position
+// 0) and how that moves per line.
+struct LineSlab {
+  double at = 0, per_position = 0, per_line = 0;
+  double low = 0, high = 0;
+  double outer_low = 0, outer_high = 0;  // a centre beyond these has no sample inside
+  double inner_low = 0, inner_high = 0;  // a centre between these has every sample inside
+  double from = -INFINITY, to = INFINITY, per_line_bounds = 0;
+  double top = 0, bottom = 0;
+  HalfPlaneMasks::Row masks{nullptr};
+
+  LineSlab() = default;
+  // `columns`: lines are columns. `first_line` and `origin` are the device coordinates of the first
+  // line and of position 0 along it. `bounds`: whether the positions a line reaches are worked out
+  // from this slab.
+  LineSlab(const Slab& slab, const HalfPlaneMasks& table, bool columns, double first_line,
+           double origin, bool bounds);
+
+  // The samples of a pixel centred `d` along the normal that lie inside; false when none do.
+  bool clip(double d, SampleMask& inside) const {
+    if (d <= outer_low || d >= outer_high) return false;
+    if (d < inner_low) inside &= ~masks.below(static_cast<float>(low - d));
+    if (d > inner_high) inside &= masks.below(static_cast<float>(high - d));
+    return true;
+  }
+};
+
+// Adds the samples of each pixel inside a shape to the rows' masks.
+class ConvexCoverage {
+ public:
+  ConvexCoverage() : table_(HalfPlaneMasks::get()) {}
+  void cover(MaskRows& rows, const ConvexShape& shape);
+
+ private:
+  const HalfPlaneMasks& table_;
+  // Buffers for polygons of many edges, kept from one to the next.
+  std::vector<LineSlab> many_, active_;
+};
+
+}  // namespace tarnwick::raster
