@@ -480,17 +480,8 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
     });
     return;
   }
-  std::vector<StrokePiece> pieces =
-      clip_stroke_to_window(path, *m, stroke_window(canvas.geometry_window(), reach));
-  if (stroke.dash.empty()) {
-    // One stroke for all pieces, so that where they overlap the colour is laid down once.
-    StrokePiece joined{{{}, box}, 0};
-    for (const StrokePiece& piece : pieces)
-      joined.path.data.insert(joined.path.data.end(), piece.path.data.begin(),
-                              piece.path.data.end());
-    pieces.clear();
-    if (!joined.path.data.empty()) pieces.push_back(std::move(joined));
-  }
+  const std::vector<StrokePiece> pieces = clip_stroke_to_window(
+      path, *m, stroke_window(canvas.geometry_window(), reach), stroke.dash);
   if (pieces.empty()) return;
   // Each piece keeps the dash phase it has in the whole path.
   draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip&) {

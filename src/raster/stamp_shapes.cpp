@@ -87,6 +87,8 @@ const StampShapes::Face& StampShapes::face_of(float dx, float dy) {
 }
 
 void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
+  rows_top_ = static_cast<double>(rows.device_top());
+  rows_bottom_ = rows_top_ + rows.rows();
   const double grow = reach_ + 2;
   const CutBox area{static_cast<double>(rows.device_left()) - grow,
                     static_cast<double>(rows.device_top()) - grow,
@@ -375,6 +377,8 @@ void StampShapes::add_outline(double cx, double cy) {
     if (i + 1 == outline_.size()) break;
     const OutlinePoint& b = outline_[i + 1];
     if (a.x == b.x && a.y == b.y) continue;
+    // An edge outside the rows being drawn cuts no sample of theirs (a wide pen's fan has many).
+    if (std::max(a.y, b.y) < rows_top_ || std::min(a.y, b.y) > rows_bottom_) continue;
     Slab chord;
     // Between two neighbouring vertices of the pen the chord is one of its edges, the same at
     // every join.

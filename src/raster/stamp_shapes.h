@@ -81,6 +81,7 @@ class StampShapes {
   std::vector<OutlinePoint> outline_;
   std::vector<PenEdge> pen_edges_;
   double outward_x_ = 0, outward_y_ = 0;
+  double rows_top_ = 0, rows_bottom_ = 0;  // the device rows being drawn
   bool cached_ = false;
   float cached_dx_ = 0, cached_dy_ = 0;
   Face cached_face_;

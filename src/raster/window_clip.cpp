@@ -56,6 +56,10 @@ void grow(DeviceWindow& box, double dx, double dy) {
 
 constexpr DeviceWindow kEmptyBox{INFINITY, INFINITY, -INFINITY, -INFINITY};
 
+// How far a lead-in may reach, in device pixels: from a window's edge it stays well inside cairo's
+// fixed point (about ±8.4 million pixels).
+constexpr double kLeadReach = 0x1p22;
+
 // Whether a segment's stroke can touch an area: the device box of its points, grown by the
 // stroke's reach, meets it.
 class SegmentTest {
@@ -340,13 +344,44 @@ std::optional<RasterPath> clip_fill_to_window(const RasterPath& path, const cair
 }
 
 std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cairo_matrix_t& m,
-                                               const DeviceWindow& w) {
-  std::vector<StrokePiece> pieces;
+                                               const DeviceWindow& w,
+                                               const std::vector<double>& dash) {
+  double period = 0;
+  for (const double d : dash) period += d;
+  std::vector<StrokePiece> pieces(1);
+  RasterPath& joined = pieces.front().path;
+  joined.bounds = path.bounds;
   for (const StrokeRun& run : cut_stroke_to_box(elements_of(path), affine_of(m), w)) {
-    if (auto piece = raster_path_from_elements(run.path)) {
-      pieces.push_back({std::move(*piece), run.dash_offset});
+    auto piece = raster_path_from_elements(run.path);
+    if (!piece) continue;
+    const auto& data = piece->data;
+    const double lead = period > 0 ? std::fmod(run.dash_offset, period) : 0;
+    if (!(lead > 0)) {
+      joined.data.insert(joined.data.end(), data.begin(), data.end());
+      continue;
     }
+    // The run's first segment leaves its start towards the first point of its first verb that
+    // differs from the start (a curve's control points may not).
+    const double sx = data[1].point.x, sy = data[1].point.y;
+    double tx = 0, ty = 0;
+    for (int k = 1; k < data[2].header.length && tx == 0 && ty == 0; ++k) {
+      tx = data[2 + k].point.x - sx;
+      ty = data[2 + k].point.y - sy;
+    }
+    const double norm = std::hypot(tx, ty);
+    double dx = tx / norm * lead, dy = ty / norm * lead;
+    cairo_matrix_transform_distance(&m, &dx, &dy);
+    if (!(norm > 0) || !(std::hypot(dx, dy) < kLeadReach)) {
+      pieces.push_back({std::move(*piece), run.dash_offset});
+      continue;
+    }
+    append_header(joined.data, CAIRO_PATH_MOVE_TO, 2);
+    append_point(joined.data, sx - tx / norm * lead, sy - ty / norm * lead);
+    append_header(joined.data, CAIRO_PATH_LINE_TO, 2);
+    append_point(joined.data, sx, sy);
+    joined.data.insert(joined.data.end(), data.begin() + 2, data.end());
   }
+  if (joined.data.empty()) pieces.erase(pieces.begin());
   return pieces;
 }
 

@@ -36,14 +36,20 @@ std::optional<RasterPath> fill_segments_reaching(const RasterPath& path,
                                                  const cairo_matrix_t& matrix, double top,
                                                  double bottom);
 
-// The parts of a stroked path inside the window, each an open run of segments, with the user-
-// space distance from its contour's start (where a dash pattern starts) to the run's start.
+// The parts of a stroked path inside the window, to be stroked by one call so that where they
+// overlap the colour is laid down once: each an open run of segments, or a contour wholly inside.
+// A dashed run that starts partway along its contour is led in by a straight line, outside the
+// window along its first segment, as long as the pattern has run by the run's start (less whole
+// periods): the pattern then stands where it stands in the whole path. Every part but those whose
+// lead would leave cairo's fixed point comes in the first piece; those come after it, each with
+// the user-space distance from its contour's start to its own, the dash offset to stroke it with.
 struct StrokePiece {
   RasterPath path;
   double dash_offset = 0;
 };
 std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cairo_matrix_t& matrix,
-                                               const DeviceWindow& window);
+                                               const DeviceWindow& window,
+                                               const std::vector<double>& dash);
 
 // The device boxes of a long path's verbs in runs: run r holds the verbs whose header lies in
 // path data [r × kEntriesPerRun, (r + 1) × kEntriesPerRun), its box covering their points and the

@@ -1,71 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <numbers>
-#include <cstdio>
 #include <string>
 
 #include "raster/canvas.h"
+#include "raster/cairo_stroke_rules.h"
 #include "raster/sampled_stroke.h"
-#include "raster/stroke_stamps.h"
 #include "raster_test_support.h"
+#include "stroke_comparison.h"
 
 namespace tarnwick::raster {
 namespace {
 
 using namespace testing;
 
-constexpr Paint kOpaqueBlack{0, 0, 0, 1};
-
-Path polyline(const std::vector<Point>& points, bool closed = false) {
-  Path path{PathElement::move_to(points.front())};
-  for (std::size_t i = 1; i < points.size(); ++i) path.push_back(PathElement::line_to(points[i]));
-  if (closed) path.push_back(PathElement::close());
-  return path;
-}
-
-// `segments` segments zigzagging between y0 and y1 on their way from x0 to x1.
-std::vector<Point> zigzag(int segments, double x0, double x1, double y0, double y1) {
-  std::vector<Point> points;
-  for (int i = 0; i <= segments; ++i) {
-    points.push_back({x0 + (x1 - x0) * i / segments, i % 2 ? y1 : y0 + 0.37 * (i % 7)});
-  }
-  return points;
-}
-
-std::vector<Point> circle(double cx, double cy, double r, int vertices) {
-  std::vector<Point> points;
-  for (int i = 0; i < vertices; ++i) {
-    const double a = 2 * std::numbers::pi * i / vertices;
-    points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-  }
-  return points;
-}
-
-// A spiral of `vertices` points from radius r0 to r1.
-std::vector<Point> spiral(double cx, double cy, double r0, double r1, int vertices) {
-  std::vector<Point> points;
-  for (int i = 0; i < vertices; ++i) {
-    const double t = static_cast<double>(i) / (vertices - 1), a = 6 * std::numbers::pi * t;
-    points.push_back({cx + (r0 + (r1 - r0) * t) * std::cos(a),
-                      cy + (r0 + (r1 - r0) * t) * std::sin(a)});
-  }
-  return points;
-}
-
-RasterStroke joined(LineJoin join, double width, LineCap cap, std::vector<double> dash = {}) {
-  RasterStroke stroke;
-  stroke.width = static_cast<float>(width);
-  stroke.cap = cap;
-  stroke.join = join;
-  stroke.dash = std::move(dash);
-  return stroke;
-}
-
-RasterStroke round_joined(double width, LineCap cap, std::vector<double> dash = {}) {
-  return joined(LineJoin::Round, width, cap, std::move(dash));
-}
+constexpr int kSide = 120;
+const Affine kIdentity{};
 
 // Square teeth: every corner turns a right angle.
 std::vector<Point> teeth(int segments, double x0, double y0, double step) {
@@ -78,56 +30,21 @@ std::vector<Point> teeth(int segments, double x0, double y0, double step) {
   return points;
 }
 
-constexpr int kSide = 120;
-
-std::vector<int> alphas(Canvas&& canvas) {
-  std::vector<int> out;
-  for (const std::uint32_t word : std::move(canvas).take_pixels()) out.push_back(word >> 24);
-  return out;
-}
-
-std::vector<int> drawn_by_cairo(const Path& path, const RasterStroke& stroke, const Affine& t) {
-  Canvas canvas = Canvas::zeroed(kSide, kSide);
-  if (const auto converted = raster_path_from_elements(path))
-    stroke_path(canvas, *converted, kOpaqueBlack, stroke, t, nullptr);
-  return alphas(std::move(canvas));
-}
-
-std::vector<int> drawn_by_samples(const Path& path, const RasterStroke& stroke, const Affine& t) {
-  Canvas canvas = Canvas::zeroed(kSide, kSide);
-  const SampledStroke sampled = prepare_sampled_stroke(path, stroke, *device_matrix(t), {kSide, kSide});
-  draw_sampled_stroke(canvas, sampled, kOpaqueBlack, nullptr);
-  return alphas(std::move(canvas));
-}
-
-struct Difference {
-  double mean = 0;
-  int over_32 = 0;  // pixels whose coverage differs by more than 32 levels
-  int drawn = 0;    // pixels either drawing covers
-};
-
-Difference difference(const std::vector<int>& a, const std::vector<int>& b) {
-  Difference d;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const int delta = std::abs(a[i] - b[i]);
-    d.mean += delta;
-    d.over_32 += delta > 32;
-    d.drawn += a[i] > 0 || b[i] > 0;
-  }
-  d.mean /= static_cast<double>(a.size());
-  return d;
-}
-
 // Sampled coverage draws what cairo draws, up to anti-aliasing: caps, joins, dashes (with the
 // pattern running on from segment to segment), closed contours, dots, widths and transforms.
 TEST(SampledStroke, DrawsWhatCairoDraws) {
-  const Affine identity{};
   const Affine turned{1.7 * std::cos(0.5), 1.7 * std::sin(0.5), -1.7 * std::sin(0.5),
                       1.7 * std::cos(0.5), 60, 10};
   Path contours = polyline(zigzag(150, 10, 110, 15, 45));
   contours.push_back(PathElement::move_to({60, 70}));
   contours.push_back(PathElement::line_to({60, 70}));  // a dot for round caps
   for (const PathElement& e : polyline(zigzag(150, 10, 110, 80, 110))) contours.push_back(e);
+  const Path wave = polyline(zigzag(300, 10, 110, 20, 100));
+  const Path coil = polyline(spiral(60, 60, 8, 55, 600));
+  const Path ring = polyline(circle(60, 60, 45, 400), true);
+  const auto round = [](double width, LineCap cap, std::vector<double> dash = {}) {
+    return raster_stroke(LineJoin::Round, width, cap, std::move(dash));
+  };
   const struct {
     const char* what;
     Path path;
@@ -136,57 +53,286 @@ TEST(SampledStroke, DrawsWhatCairoDraws) {
     int over_32 = 0;    // pixels allowed to differ by more than 32 levels
     double mean = 0.5;  // the mean difference allowed
   } cases[] = {
-      {"round caps", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(3, LineCap::Round),
-       identity},
-      {"butt caps", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(3, LineCap::Butt),
-       identity},
-      {"square caps", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(4, LineCap::Square),
-       identity},
-      {"thin", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(0.6, LineCap::Round),
-       identity},
-      {"thick", polyline(zigzag(300, 10, 110, 20, 100)), round_joined(14, LineCap::Butt),
-       identity},
-      {"a closed polygon", polyline(circle(60, 60, 45, 400), true),
-       round_joined(2.5, LineCap::Butt), identity},
-      {"dashes with round caps", polyline(spiral(60, 60, 8, 55, 600)),
-       round_joined(2, LineCap::Round, {7, 3}), identity},
-      {"dashes with butt caps", polyline(spiral(60, 60, 8, 55, 600)),
-       round_joined(3, LineCap::Butt, {7, 3}), identity},
-      {"dashes with square caps", polyline(spiral(60, 60, 8, 55, 600)),
-       round_joined(2, LineCap::Square, {6, 4}), identity},
-      {"dots", polyline(spiral(60, 60, 8, 55, 600)), round_joined(3, LineCap::Round, {0, 6}),
-       identity},
-      {"a dashed closed polygon", polyline(circle(60, 60, 45, 400), true),
-       round_joined(3, LineCap::Butt, {10, 5}), identity},
-      {"several contours and a dot", contours, round_joined(3, LineCap::Round), identity},
+      {"round caps", wave, round(3, LineCap::Round), kIdentity},
+      {"butt caps", wave, round(3, LineCap::Butt), kIdentity},
+      {"square caps", wave, round(4, LineCap::Square), kIdentity},
+      {"thin", wave, round(0.6, LineCap::Round), kIdentity},
+      {"thick", wave, round(14, LineCap::Butt), kIdentity},
+      {"a closed polygon", ring, round(2.5, LineCap::Butt), kIdentity},
+      {"dashes with round caps", coil, round(2, LineCap::Round, {7, 3}), kIdentity},
+      {"dashes with butt caps", coil, round(3, LineCap::Butt, {7, 3}), kIdentity},
+      {"dashes with square caps", coil, round(2, LineCap::Square, {6, 4}), kIdentity},
+      {"dots", coil, round(3, LineCap::Round, {0, 6}), kIdentity},
+      {"a dashed closed polygon", ring, round(3, LineCap::Butt, {10, 5}), kIdentity},
+      {"several contours and a dot", contours, round(3, LineCap::Round), kIdentity},
       {"turned and scaled", polyline(zigzag(300, -20, 20, -15, 15)),
-       round_joined(2, LineCap::Square, {5, 2}), turned},
+       round(2, LineCap::Square, {5, 2}), turned},
       {"miter joins at right angles", polyline(teeth(300, 5, 40, 0.7)),
-       joined(LineJoin::Miter, 1.2, LineCap::Butt), identity},
-      {"miter joins at gentle turns", polyline(spiral(60, 60, 8, 55, 600)),
-       joined(LineJoin::Miter, 3, LineCap::Square), identity},
-      {"miters too long become bevels", polyline(zigzag(300, 10, 110, 20, 100)),
-       joined(LineJoin::Miter, 3, LineCap::Butt), identity},
+       raster_stroke(LineJoin::Miter, 1.2, LineCap::Butt), kIdentity},
+      {"miter joins at gentle turns", coil, raster_stroke(LineJoin::Miter, 3, LineCap::Square),
+       kIdentity},
+      {"miters too long become bevels", wave, raster_stroke(LineJoin::Miter, 3, LineCap::Butt),
+       kIdentity},
       {"bevel joins", polyline(teeth(300, 5, 40, 0.7)),
-       joined(LineJoin::Bevel, 1.2, LineCap::Round), identity},
-      {"a dash pattern finer than cairo's tolerance, round caps",
-       polyline(spiral(60, 60, 8, 55, 600)), round_joined(2, LineCap::Round, {0.02, 0.05}),
-       identity},
+       raster_stroke(LineJoin::Bevel, 1.2, LineCap::Round), kIdentity},
+      {"a dash pattern finer than cairo's tolerance, round caps", coil,
+       round(2, LineCap::Round, {0.02, 0.05}), kIdentity},
       // cairo draws this as dashes a twentieth of a pixel long, every tenth of a pixel; 64 sample
-      // points per pixel alias such a pattern where it runs at an angle to the pixel grid.
-      {"and butt caps", polyline(spiral(60, 60, 8, 55, 600)),
-       round_joined(2, LineCap::Butt, {0.03, 0.03}), identity, 60, 1.5},
-      {"dashed bevel joins", polyline(spiral(60, 60, 8, 55, 600)),
-       joined(LineJoin::Bevel, 3, LineCap::Butt, {4, 3}), identity},
+      // points per pixel alias such a pattern where it runs at an angle to the pixel grid, where
+      // cairo, which measures each of 15 rows of a pixel exactly along x, does not.
+      {"and butt caps", coil, round(2, LineCap::Butt, {0.03, 0.03}), kIdentity, 60, 1.5},
+      {"dashed bevel joins", coil, raster_stroke(LineJoin::Bevel, 3, LineCap::Butt, {4, 3}),
+       kIdentity},
+      // The pen becomes an ellipse and a band's faces lean; cairo's rules follow the matrix.
+      {"stretched along y", polyline(zigzag(300, 10, 110, 10, 55)),
+       raster_stroke(LineJoin::Round, 3, LineCap::Round, {6, 3}), {1, 0, 0, 2, 0, 0}},
+      {"skewed", wave, raster_stroke(LineJoin::Miter, 2.5, LineCap::Square), {1, 0, 0.3, 1, -15, 0}},
+      {"reflected", coil, raster_stroke(LineJoin::Bevel, 2, LineCap::Round, {5, 2}),
+       {-1, 0, 0, 1, 120, 0}},
+      {"y scaled by 1 + 1e-6", wave, round(3, LineCap::Round, {4, 2}), {1, 0, 0, 1 + 1e-6, 0, 0}},
   };
   for (const auto& c : cases) {
-    const std::vector<int> cairo = drawn_by_cairo(c.path, c.stroke, c.transform);
-    const std::vector<int> samples = drawn_by_samples(c.path, c.stroke, c.transform);
-    const Difference d = difference(cairo, samples);
+    const Difference d = difference(drawn_by_cairo(c.path, c.stroke, c.transform, kSide, kSide),
+                                    drawn_by_samples(c.path, c.stroke, c.transform, kSide, kSide));
     EXPECT_GT(d.drawn, 100) << c.what;
     EXPECT_LT(d.mean, c.mean) << c.what;
     EXPECT_LE(d.over_32, c.over_32) << c.what;
   }
+}
+
+// Where cairo's strokers put caps and joins, drawn by both, ten times larger than the points
+// would suggest so that each piece covers pixels: the line's own caps only where it really ends,
+// joins at every corner (the closing corner of a closed contour too), dots for one-point contours
+// with round caps only, and dashes cut from one pattern running on over the segments of each
+// contour, caps facing back where a dash starts on a corner.
+TEST(SampledStroke, CapsJoinsDotsAndDashesWhereCairoPutsThem) {
+  using E = PathElement;
+  const Path open{E::move_to({10, 10}), E::line_to({50, 10}), E::line_to({50, 10}),
+                  E::line_to({50, 40})};
+  const Path triangle{E::move_to({10, 10}), E::line_to({50, 10}), E::line_to({50, 40}),
+                      E::close()};
+  const Path straight{E::move_to({10, 30}), E::line_to({30, 30}), E::line_to({50, 30}),
+                      E::line_to({70, 30}), E::line_to({110, 30})};
+  const Path bent{E::move_to({10, 30}), E::line_to({30, 30}), E::line_to({50, 50}),
+                  E::line_to({70, 30}), E::line_to({110, 60})};
+  const Path point{E::move_to({60, 60}), E::line_to({60, 60})};
+  const struct {
+    const char* what;
+    Path path;
+    RasterStroke stroke;
+  } cases[] = {
+      {"butt caps at the two ends, a join at the corner; the repeated point is dropped", open,
+       raster_stroke(LineJoin::Round, 10, LineCap::Butt)},
+      {"round caps", open, raster_stroke(LineJoin::Round, 10, LineCap::Round)},
+      {"square caps", open, raster_stroke(LineJoin::Miter, 10, LineCap::Square)},
+      {"a closed contour joins all round, the closing corner too", triangle,
+       raster_stroke(LineJoin::Round, 10, LineCap::Round)},
+      {"and with miters", triangle, raster_stroke(LineJoin::Miter, 10, LineCap::Square)},
+      {"a one-point contour is a dot for round caps", point,
+       raster_stroke(LineJoin::Round, 20, LineCap::Round)},
+      {"a lone move after a contour adds nothing",
+       {E::move_to({10, 10}), E::line_to({40, 10}), E::move_to({60, 60})},
+       raster_stroke(LineJoin::Round, 10, LineCap::Round)},
+      {"dashes run on over the corners between segments", bent,
+       raster_stroke(LineJoin::Miter, 8, LineCap::Butt, {30, 20})},
+      {"a dash ending at a corner ends there; one starting at a corner starts with a cap facing "
+       "the way the line came and joins the next segment",
+       bent, raster_stroke(LineJoin::Round, 8, LineCap::Square, {20, 20})},
+      {"the same with miters", bent, raster_stroke(LineJoin::Miter, 8, LineCap::Butt, {20, 20})},
+      {"a closed contour on at both ends joins them", triangle,
+       raster_stroke(LineJoin::Round, 10, LineCap::Butt, {60, 20})},
+      {"dots along a straight line", straight,
+       raster_stroke(LineJoin::Round, 6, LineCap::Round, {0, 10})},
+  };
+  for (const auto& c : cases) {
+    const std::vector<int> cairo = drawn_by_cairo(c.path, c.stroke, kIdentity, kSide, kSide);
+    const Difference d =
+        difference(cairo, drawn_by_samples(c.path, c.stroke, kIdentity, kSide, kSide));
+    EXPECT_GT(d.drawn, 100) << c.what;
+    EXPECT_EQ(d.over_32, 0) << c.what;
+    EXPECT_NEAR(d.ink, 1.0, 0.01) << c.what;
+  }
+  const std::vector<int> blank(kSide * kSide, 0);
+  EXPECT_EQ(drawn_by_samples(point, raster_stroke(LineJoin::Round, 20, LineCap::Square),
+                             kIdentity, kSide, kSide),
+            blank)
+      << "a one-point contour is nothing for square caps";
+  EXPECT_EQ(drawn_by_samples({E::move_to({10, 10})}, raster_stroke(LineJoin::Round, 10,
+                                                                     LineCap::Round),
+                             kIdentity, kSide, kSide),
+            blank)
+      << "a path of one point is drawn by no back end";
+  EXPECT_EQ(drawn_by_samples({E::move_to({10, 10}), E::line_to({std::nan(""), 20}),
+                              E::line_to({30, 30})},
+                             raster_stroke(LineJoin::Round, 10, LineCap::Round), kIdentity, kSide,
+                             kSide),
+            blank)
+      << "nor one with a point that is not finite";
+}
+
+// A dash that starts or ends exactly on a corner, found on cairo's fixed-point grid as cairo finds
+// it: a staircase whose steps are one dash or one gap long gets the join or cap cairo draws there.
+//
+// For miter joins cairo strokes a path of horizontal and vertical steps with a stroker of its own,
+// which puts a square of half the width beyond the end of every dash that ends on a corner,
+// turned towards the next dash it keeps. Along the staircase the next dash covers it; at the end
+// of the line it shows, outside the stroke, and the sampled stroke leaves it out.
+TEST(SampledStroke, DashesOnCornersAsCairoDrawsThem) {
+  std::vector<Point> stairs{{5.3, 5.3}};
+  for (int i = 0; i < 40; ++i) {
+    const Point last = stairs.back();
+    stairs.push_back(i % 2 ? Point{last.x, last.y + 10} : Point{last.x + 10, last.y});
+  }
+  const Point end = stairs.back();
+  const auto near_end = [&](std::size_t i) {
+    const double x = static_cast<double>(i % 260) + 0.5, y = static_cast<double>(i / 260) + 0.5;
+    return std::hypot(x - end.x, y - end.y) < 30;
+  };
+  for (const LineJoin join : {LineJoin::Miter, LineJoin::Round, LineJoin::Bevel}) {
+    const RasterStroke stroke = raster_stroke(join, 40, LineCap::Butt, {10, 10});
+    const std::vector<int> cairo = drawn_by_cairo(polyline(stairs), stroke, kIdentity, 260, 260);
+    const std::vector<int> samples =
+        drawn_by_samples(polyline(stairs), stroke, kIdentity, 260, 260);
+    const Difference along =
+        difference(cairo, samples, [&](std::size_t i) { return !near_end(i); });
+    EXPECT_GT(along.drawn, 5000) << static_cast<int>(join);
+    EXPECT_LE(along.over_32, 5) << static_cast<int>(join);
+    EXPECT_NEAR(along.ink, 1.0, 0.005) << static_cast<int>(join);
+    const Difference at_end = difference(cairo, samples, near_end);
+    if (join == LineJoin::Miter) {
+      EXPECT_LT(at_end.ink, 0.95) << "cairo's squares beyond the last dash";
+    } else {
+      EXPECT_EQ(at_end.over_32, 0) << static_cast<int>(join);
+    }
+  }
+}
+
+// A pattern finer than cairo's tolerance is drawn as cairo draws it, dash by dash of the pattern
+// cairo puts in its place: where the line overlaps itself the passes add up, and at turns the
+// dashes' round or square caps reach beyond the joins.
+TEST(SampledStroke, FineDashesWeighWhatCairoDraws) {
+  std::vector<Point> overlapping;
+  for (int i = 0; i <= 300; ++i) overlapping.push_back({20.0 + 60 * (i % 2), 20 + 60.0 * i / 300});
+  const Difference layers =
+      difference(drawn_by_cairo(polyline(overlapping),
+                                raster_stroke(LineJoin::Miter, 10, LineCap::Butt, {0.02, 0.06}),
+                                kIdentity, 100, 100),
+                 drawn_by_samples(polyline(overlapping),
+                                  raster_stroke(LineJoin::Miter, 10, LineCap::Butt, {0.02, 0.06}),
+                                  kIdentity, 100, 100));
+  EXPECT_NEAR(layers.ink, 1.0, 0.1) << "a line over itself";
+  std::vector<Point> turning;
+  for (int i = 0; i <= 12; ++i) turning.push_back({10.0 + 7 * i, i % 2 ? 20.0 : 80.0});
+  for (const LineCap cap : {LineCap::Round, LineCap::Square}) {
+    const RasterStroke stroke = raster_stroke(LineJoin::Bevel, 6, cap, {0.011, 0.037});
+    const std::vector<int> cairo = drawn_by_cairo(polyline(turning), stroke, kIdentity, 100, 100);
+    const std::vector<int> samples =
+        drawn_by_samples(polyline(turning), stroke, kIdentity, 100, 100);
+    EXPECT_NEAR(difference(cairo, samples).ink, 1.0, 0.1) << static_cast<int>(cap);
+    // Beyond the turns only the caps of the dashes near them reach.
+    const Difference beyond = difference(cairo, samples, [](std::size_t i) {
+      const std::size_t y = i / 100;
+      return y < 20 || y >= 80;
+    });
+    EXPECT_GT(beyond.drawn, 20) << static_cast<int>(cap);
+    EXPECT_NEAR(beyond.ink, 1.0, 0.1) << static_cast<int>(cap);
+  }
+}
+
+// Round caps and joins are cairo's pen, a polygon whose vertex count follows from its tolerance,
+// not true circles: dotted lines of small dots weigh what cairo's do.
+TEST(SampledStroke, DotsWeighWhatCairoDraws) {
+  for (const double width : {0.5, 1.0, 2.0}) {
+    std::vector<Point> points;
+    for (int i = 0; i <= 300; ++i) points.push_back({5 + 0.3 * i, 50 + 20 * std::sin(i * 0.05)});
+    const RasterStroke stroke =
+        raster_stroke(LineJoin::Round, width, LineCap::Round, {0, 3 * width});
+    const Difference d =
+        difference(drawn_by_cairo(polyline(points), stroke, kIdentity, 100, 100),
+                   drawn_by_samples(polyline(points), stroke, kIdentity, 100, 100));
+    EXPECT_NEAR(d.ink, 1.0, 0.015) << width;
+  }
+}
+
+// Random long paths drawn by both: walks, spikes across the raster, smooth curves and paths with
+// repeated points; every join and cap, solid, dashed, dotted and finer than cairo's tolerance,
+// open and closed, under rotations, reflections, scales, stretches, skews and a scale a millionth
+// off uniform. Anti-aliasing differs (cairo measures 15 rows per pixel exactly along x, samples
+// are 64 points), by a few levels on the pixels drawn; the ink is the same. Patterns finer than
+// the tolerance alias at 64 points per pixel (see DrawsWhatCairoDraws) and are allowed more.
+TEST(SampledStroke, RandomPathsDrawWhatCairoDraws) {
+  std::uint64_t state = 12345;
+  const auto random = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / static_cast<double>(1ull << 53);
+  };
+  int compared = 0;
+  for (int c = 0; c < 240; ++c) {
+    const int kind = c % 4;
+    std::vector<Point> points;
+    const int count = 20 + static_cast<int>(random() * 280);
+    double x = 20 + random() * 80, y = 20 + random() * 80, heading = random() * 6.28;
+    for (int i = 0; i < count; ++i) {
+      if (kind == 0) {  // a random walk
+        x += (random() - 0.5) * 8;
+        y += (random() - 0.5) * 8;
+      } else if (kind == 1) {  // spikes across the raster
+        x = 60 + (random() - 0.5) * 80;
+        y = 60 + (random() - 0.5) * 80;
+      } else if (kind == 2) {  // a smooth curve
+        heading += 0.05 + 0.05 * std::sin(i * 0.1);
+        x += 0.8 * std::cos(heading);
+        y += 0.8 * std::sin(heading);
+      } else if (random() < 0.3 && !points.empty()) {  // repeated points
+        points.push_back(points.back());
+        continue;
+      } else {
+        x += (random() - 0.5) * 4;
+        y += (random() - 0.5) * 4;
+      }
+      points.push_back({x, y});
+    }
+    const bool closed = random() < 0.25;
+    const auto join = static_cast<LineJoin>(static_cast<int>(random() * 3));
+    const auto cap = static_cast<LineCap>(static_cast<int>(random() * 3));
+    const double width = 0.3 + random() * random() * 14;
+    std::vector<double> dash;
+    const double dashing = random();
+    const bool fine = dashing >= 0.4 && dashing < 0.45;
+    if (dashing < 0.3) {
+      dash = {1 + random() * 8, 1 + random() * 6};
+    } else if (dashing < 0.4) {
+      dash = {0, 2 * width + random() * 4};
+    } else if (fine) {
+      dash = {0.01 + random() * 0.03, 0.01 + random() * 0.04};
+    }
+    const double form = random(), angle = random() * 6.28, scale = 0.6 + random();
+    const double cs = scale * std::cos(angle), sn = scale * std::sin(angle);
+    Affine transform{};
+    if (form < 0.2) {
+      transform = {cs, sn, -sn, cs, 60 - 60 * cs + 60 * sn, 60 - 60 * sn - 60 * cs};
+    } else if (form < 0.3) {
+      transform = {-1, 0, 0, 1, 120, 0};
+    } else if (form < 0.4) {
+      transform = {1, 0, 0, 1.7, 0, -40};
+    } else if (form < 0.5) {
+      transform = {1, 0, 0.4, 1, -25, 0};
+    } else if (form < 0.6) {
+      transform = {1, 0, 0, 1 + 1e-6, 0, 0};
+    }
+    // cairo draws nothing with a pen too small for it; the route never samples such a stroke.
+    if (!pen_draws(width / 2, *device_matrix(transform))) continue;
+    ++compared;
+    const Path path = polyline(points, closed);
+    const RasterStroke stroke = raster_stroke(join, width, cap, dash);
+    const Difference d = difference(drawn_by_cairo(path, stroke, transform, kSide, kSide),
+                                    drawn_by_samples(path, stroke, transform, kSide, kSide));
+    const std::string what = "case " + std::to_string(c);
+    EXPECT_LT(d.mean_drawn, fine ? 10 : 5) << what;
+    EXPECT_LE(d.over_32, std::max(2, d.drawn / (fine ? 20 : 200))) << what;
+    EXPECT_NEAR(d.ink, 1.0, fine ? 0.05 : 0.02) << what;
+  }
+  EXPECT_GT(compared, 200);
 }
 
 constexpr Rgba8 kTranslucentRed{255, 0, 0, 128};
@@ -256,19 +402,21 @@ TEST(SampledStroke, BandsAndClipsChangeNoPixel) {
     seed = seed * 1664525u + 1013904223u;
     noisy.push_back({2 + 0.06 * i, 50 + 35 * std::sin(i * 0.01) + (seed >> 24) / 12.0 - 10});
   }
-  const SceneNode line = long_line(noisy, kTranslucentRed, 1.3, LineCap::Round);
-  GroupNode moved;
-  moved.children.push_back(line);
-  moved.transform = {1, 0, 0, 1, 3.25, 1.5};
-  const std::vector<SceneNode> scene{std::move(moved)};
-  const std::vector<std::uint8_t> one_band = bytes_of(render_one_band(scene, 200, 100, 1.0));
-  for (const std::uint32_t rows : {32u, 7u, 1u}) {
-    EXPECT_EQ(bytes_of(render_with_bands(scene, 200, 100, 1.0, rows)), one_band) << rows;
+  for (const auto& dash : {std::optional<std::vector<float>>{}, std::optional<std::vector<float>>{{2.5f, 1.5f}}}) {
+    const SceneNode line = long_line(noisy, kTranslucentRed, 1.3, LineCap::Round, dash);
+    GroupNode moved;
+    moved.children.push_back(line);
+    moved.transform = {1, 0, 0, 1, 3.25, 1.5};
+    const std::vector<SceneNode> scene{std::move(moved)};
+    const std::vector<std::uint8_t> one_band = bytes_of(render_one_band(scene, 200, 100, 1.0));
+    for (const std::uint32_t rows : {32u, 7u, 1u}) {
+      EXPECT_EQ(bytes_of(render_with_bands(scene, 200, 100, 1.0, rows)), one_band) << rows;
+    }
+    const std::vector<SceneNode> clipped{
+        group(scene, {}, ClipPath{rect_path(-5, -5, 210, 110), FillRule::NonZero})};
+    EXPECT_EQ(bytes_of(render_with_bands(clipped, 200, 100, 1.0, 32)), one_band);
+    EXPECT_NE(one_band, bytes_of(render_one_band({}, 200, 100, 1.0)));
   }
-  const std::vector<SceneNode> clipped{
-      group(scene, {}, ClipPath{rect_path(-5, -5, 210, 110), FillRule::NonZero})};
-  EXPECT_EQ(bytes_of(render_with_bands(clipped, 200, 100, 1.0, 32)), one_band);
-  EXPECT_NE(one_band, bytes_of(render_one_band({}, 200, 100, 1.0)));
 }
 
 // Like cairo, a stroke whose pen is a quarter of cairo's tolerance or less draws nothing, whatever
@@ -286,7 +434,7 @@ TEST(SampledStroke, APenTooSmallForCairoDrawsNothing) {
 }
 
 // A dashed line that runs out a billion pixels and back draws in the raster what the same line
-// running out only a little draws: only what can reach the raster is stamped (a hundred million
+// running out only a little draws: only what can reach the raster is drawn (a hundred million
 // dashes are not), and the pattern keeps its phase. Both go up by a whole number of periods.
 TEST(SampledStroke, DashesRunningFarOutKeepTheirPhase) {
   const auto excursion = [](double height) {
@@ -309,16 +457,11 @@ TEST(SampledStroke, DashesRunningFarOutKeepTheirPhase) {
 TEST(SampledStroke, HairlinesKeepTheirWeight) {
   for (const double width : {0.06, 0.1, 0.2}) {
     const Path path = polyline(zigzag(300, 10, 110, 20, 100));
-    const RasterStroke stroke = joined(LineJoin::Miter, width, LineCap::Butt);
-    const std::vector<int> cairo = drawn_by_cairo(path, stroke, {});
-    const std::vector<int> samples = drawn_by_samples(path, stroke, {});
-    double cairo_total = 0, samples_total = 0;
-    for (std::size_t i = 0; i < cairo.size(); ++i) {
-      cairo_total += cairo[i];
-      samples_total += samples[i];
-    }
-    EXPECT_NEAR(samples_total / cairo_total, 1.0, 0.06) << width;
-    EXPECT_EQ(difference(cairo, samples).over_32, 0) << width;
+    const RasterStroke stroke = raster_stroke(LineJoin::Miter, width, LineCap::Butt);
+    const Difference d = difference(drawn_by_cairo(path, stroke, kIdentity, kSide, kSide),
+                                    drawn_by_samples(path, stroke, kIdentity, kSide, kSide));
+    EXPECT_NEAR(d.ink, 1.0, 0.06) << width;
+    EXPECT_EQ(d.over_32, 0) << width;
   }
 }
 
