@@ -46,6 +46,8 @@ DeviceWindow geometry_window_for(std::int64_t ox, std::int64_t oy, int width, in
 // The window a stroke's centre line is cut to: the geometry window grown by the stroke's reach,
 // so that a wide stroke whose centre line passes outside still covers what it reaches, and
 // kept where its outline, the reach beyond the centre line, stays inside cairo's fixed point.
+// Straight strokes reaching further than the margin never come here (raster/stroke_route.h); a
+// curved one reaching beyond cairo's fixed point is left with no window and draws nothing.
 DeviceWindow stroke_window(const DeviceWindow& w, double reach) {
   const double limit = std::max(kFixedPointReach - reach, 0.0);
   const auto clamped = [&](double v) { return std::clamp(v, -limit, limit); };
@@ -483,10 +485,21 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   const std::vector<StrokePiece> pieces = clip_stroke_to_window(
       path, *m, stroke_window(canvas.geometry_window(), reach), stroke.dash);
   if (pieces.empty()) return;
-  // Each piece keeps the dash phase it has in the whole path.
-  draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip&) {
-    for (const StrokePiece& piece : pieces)
-      stroke_on(surface, piece.path, paint, stroke, *m, piece.dash_offset);
+  std::vector<BoundsF> piece_boxes;
+  for (const StrokePiece& piece : pieces) piece_boxes.push_back(device_box(piece.path.bounds, *m));
+  draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip& strip) {
+    // The pieces that reach the strip, as one stroke; a piece left apart keeps its dash offset.
+    RasterPath joined{{}, path.bounds};
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (!reaches(piece_boxes[i], reach, strip.area)) continue;
+      const StrokePiece& piece = pieces[i];
+      if (piece.dash_offset != 0) {
+        stroke_on(surface, piece.path, paint, stroke, *m, piece.dash_offset);
+      } else {
+        joined.data.insert(joined.data.end(), piece.path.data.begin(), piece.path.data.end());
+      }
+    }
+    if (!joined.data.empty()) stroke_on(surface, joined, paint, stroke, *m, 0);
   });
 }
 

@@ -43,15 +43,16 @@ void ConvexShape::clear() {
   right = bottom = -INFINITY;
 }
 
-MaskRows::MaskRows(int width, int capacity_rows)
-    : width_(width),
-      bits_(static_cast<std::size_t>(width) * static_cast<std::size_t>(capacity_rows)),
+MaskRows::MaskRows(int capacity_columns, int capacity_rows)
+    : stride_(capacity_columns),
+      bits_(static_cast<std::size_t>(capacity_columns) * static_cast<std::size_t>(capacity_rows)),
       spans_(static_cast<std::size_t>(capacity_rows)) {}
 
-void MaskRows::start(std::int64_t device_left, std::int64_t device_top, int rows) {
+void MaskRows::start(std::int64_t device_left, std::int64_t device_top, int columns, int rows) {
   device_left_ = device_left;
   device_top_ = device_top;
-  rows_ = rows;
+  width_ = std::min(columns, stride_);
+  rows_ = std::min(rows, static_cast<int>(spans_.size()));
 }
 
 LineSlab::LineSlab(const Slab& slab, const HalfPlaneMasks& table, bool columns, double first_line,
@@ -125,6 +126,14 @@ void cover_few(MaskRows& rows, const ConvexShape& shape, const HalfPlaneMasks& t
     }
     const int begin = first_index(from, size);
     const int end = end_index(to, size);
+    if (begin < end) {
+      if constexpr (Columns) {
+        for (int position = begin; position < end; ++position)
+          rows.touch(position, line, line + 1);
+      } else {
+        rows.touch(line, begin, end);
+      }
+    }
     for (int position = begin; position < end; ++position) {
       SampleMask& mask = Columns ? rows.row(position)[line] : rows.row(line)[position];
       if (mask == kAllSamples) continue;
@@ -133,14 +142,6 @@ void cover_few(MaskRows& rows, const ConvexShape& shape, const HalfPlaneMasks& t
       for (std::size_t k = 0; k < count && some; ++k)
         some = slabs[k].clip(slabs[k].at + slabs[k].per_position * position, inside);
       if (some) mask |= inside;
-    }
-    if (begin < end) {
-      if constexpr (Columns) {
-        for (int position = begin; position < end; ++position)
-          rows.touch(position, line, line + 1);
-      } else {
-        rows.touch(line, begin, end);
-      }
     }
     for (std::size_t k = 0; k < count; ++k) {
       LineSlab& slab = slabs[k];

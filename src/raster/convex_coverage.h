@@ -7,6 +7,7 @@
 // any edge none.
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -51,24 +52,29 @@ struct ConvexShape {
   }
 };
 
-// The sample masks of a block of canvas rows, with the columns each row has touched.
+// The sample masks of a block of rows, with the columns each row has touched. Every mask is empty
+// between blocks: a block's touched masks are emptied as they are drained, so that one MaskRows
+// serves every stroke drawn on a canvas.
 class MaskRows {
  public:
-  MaskRows(int width, int capacity_rows);
+  // Room for blocks of up to `capacity_rows` rows of up to `capacity_columns` columns.
+  MaskRows(int capacity_columns, int capacity_rows);
 
-  // Starts on `rows` rows whose first is device row `device_top`; every mask is empty.
-  void start(std::int64_t device_left, std::int64_t device_top, int rows);
+  int capacity_columns() const { return stride_; }
+  // Starts on `rows` rows of `columns` columns, column 0 of row 0 being device pixel
+  // (device_left, device_top).
+  void start(std::int64_t device_left, std::int64_t device_top, int columns, int rows);
   int width() const { return width_; }
   int rows() const { return rows_; }
   std::int64_t device_left() const { return device_left_; }
   std::int64_t device_top() const { return device_top_; }
-  SampleMask* row(int r) { return bits_.data() + static_cast<std::size_t>(r) * width_; }
+  SampleMask* row(int r) { return bits_.data() + static_cast<std::size_t>(r) * stride_; }
   void touch(int r, int begin, int end) {
     Span& span = spans_[static_cast<std::size_t>(r)];
     span.begin = std::min(span.begin, begin);
     span.end = std::max(span.end, end);
   }
-  // Hands each touched mask to paint(row, column, mask) and empties it.
+  // Hands each touched mask that holds samples to paint(row, column, mask) and empties it.
   template <class Paint>
   void drain(Paint&& paint) {
     for (int r = 0; r < rows_; ++r) {
@@ -87,11 +93,11 @@ class MaskRows {
   struct Span {
     int begin = INT32_MAX, end = 0;
   };
-  int width_;
+  int stride_;
   std::vector<SampleMask> bits_;
   std::vector<Span> spans_;
   std::int64_t device_left_ = 0, device_top_ = 0;
-  int rows_ = 0;
+  int width_ = 0, rows_ = 0;
 };
 
 // A slab as one block of rows tests it, line by line: along rows, or along columns for a shape

@@ -31,7 +31,8 @@ bool may_reach(const std::unordered_map<const Node*, NodeReach>& reaches, const 
 // The stroke takes the route decided for it (raster/stroke_route.h); in a banded render a long
 // stroked path comes prepared, route and all, from the caches.
 void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
-               const CoverageMask* mask, const SharedRasterCaches* caches) {
+               const CoverageMask* mask, const SharedRasterCaches* caches,
+               std::optional<MaskRows>& sample_rows) {
   if (caches && !may_reach(caches->path_reach, node, transform, canvas)) return;
   const PreparedPath* prepared = nullptr;
   if (caches) {
@@ -66,7 +67,8 @@ void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
   switch (route) {
     case StrokeRoute::Nothing: return;
     case StrokeRoute::Sampled:
-      draw_sampled_stroke(canvas, *sampled, paint_from(node.stroke->color), mask);
+      if (!sample_rows) sample_rows = sample_rows_for(canvas.width());
+      draw_sampled_stroke(canvas, *sampled, paint_from(node.stroke->color), mask, &*sample_rows);
       return;
     case StrokeRoute::Cairo:
       stroke_path(canvas, *path, paint_from(node.stroke->color),
@@ -92,7 +94,8 @@ class RasterDraw {
   }
 
   void operator()(const PathNode& node) {
-    draw_path(*target().canvas, node, transforms_.current(), target().mask, caches_);
+    draw_path(*target().canvas, node, transforms_.current(), target().mask, caches_,
+              sample_rows_);
   }
   void operator()(const TextNode& node) {
     const PlacedText* placed = nullptr;
@@ -161,6 +164,8 @@ class RasterDraw {
   // level owns one exactly when its target differs from its parent's.
   std::vector<std::unique_ptr<CoverageMask>> clips_;
   std::vector<std::unique_ptr<Canvas>> layers_;
+  // The sample masks every sampled stroke on this canvas and its layers is drawn through.
+  std::optional<MaskRows> sample_rows_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "raster/convex_coverage.h"
 #include "raster/pixel_ops.h"
@@ -11,8 +12,6 @@ namespace tarnwick::raster {
 
 namespace {
 
-// Rows of sample masks kept at one time.
-constexpr int kChunkRows = 32;
 
 void index_runs(SampledStroke& stroke) {
   constexpr DeviceWindow kEmpty{INFINITY, INFINITY, -INFINITY, -INFINITY};
@@ -65,7 +64,7 @@ SampledStroke prepare_sampled_stroke(const Path& elements, const RasterStroke& s
 }
 
 void draw_sampled_stroke(Canvas& canvas, const SampledStroke& stroke, const Paint& paint,
-                         const CoverageMask* mask) {
+                         const CoverageMask* mask, MaskRows* scratch) {
   if (stroke.stamps.empty() || canvas.width() <= 0) return;
   const DeviceWindow area = canvas.place().area();
   if (!boxes_meet(stroke.box, area)) return;
@@ -77,12 +76,24 @@ void draw_sampled_stroke(Canvas& canvas, const SampledStroke& stroke, const Pain
   StampShapes shapes(stroke.style, stroke.pen, stroke.reach);
   canvas.begin_direct();
   if (mask) mask->begin_direct();
-  MaskRows rows(canvas.width(), kChunkRows);
-  for (int first = 0; first < canvas.height(); first += kChunkRows) {
-    const int count = std::min(kChunkRows, canvas.height() - first);
+  // The masks span only the columns the stroke can reach.
+  const auto column = [&](double x) {
+    return static_cast<int>(std::clamp<double>(x - area.left, 0, canvas.width()));
+  };
+  const int first_column = column(std::floor(stroke.box.left));
+  const int end_column = column(std::ceil(stroke.box.right));
+  if (first_column >= end_column) return canvas.end_direct();
+  std::optional<MaskRows> own;
+  if (!scratch || scratch->capacity_columns() < end_column - first_column) {
+    own.emplace(end_column - first_column, kSampleBlockRows);
+  }
+  MaskRows& rows = own ? *own : *scratch;
+  for (int first = 0; first < canvas.height(); first += kSampleBlockRows) {
+    const int count = std::min(kSampleBlockRows, canvas.height() - first);
     const DeviceWindow chunk{area.left, area.top + first, area.right, area.top + first + count};
     if (!boxes_meet(stroke.box, chunk)) continue;
-    rows.start(canvas.origin_x(), canvas.origin_y() + first, count);
+    rows.start(canvas.origin_x() + first_column, canvas.origin_y() + first,
+               end_column - first_column, count);
     for (std::size_t run = 0; run < stroke.run_boxes.size(); ++run) {
       if (!boxes_meet(stroke.run_boxes[run], chunk)) continue;
       const std::size_t end =
@@ -92,8 +103,8 @@ void draw_sampled_stroke(Canvas& canvas, const SampledStroke& stroke, const Pain
     }
     rows.drain([&](int r, int x, SampleMask samples) {
       std::uint32_t coverage = mask_coverage(samples);
-      if (mask) coverage = mul255(coverage, mask->row(first + r)[x]);
-      if (coverage != 0) blend_over(canvas.row(first + r)[x], color, coverage);
+      if (mask) coverage = mul255(coverage, mask->row(first + r)[first_column + x]);
+      if (coverage != 0) blend_over(canvas.row(first + r)[first_column + x], color, coverage);
     });
   }
   canvas.end_direct();

@@ -21,6 +21,7 @@
 
 #include "raster/canvas.h"
 #include "raster/cairo_stroke_rules.h"
+#include "raster/convex_coverage.h"
 #include "raster/raster_path.h"
 #include "raster/stroke_stamps.h"
 
@@ -45,8 +46,16 @@ struct SampledStroke {
 SampledStroke prepare_sampled_stroke(const Path& elements, const RasterStroke& stroke,
                                      const cairo_matrix_t& matrix, PixelSize raster);
 
-// Paints the stroke onto the canvas once, through its coverage and the mask.
+// Rows of sample masks a sampled stroke is drawn a block at a time through.
+inline constexpr int kSampleBlockRows = 32;
+
+// Sample masks for drawing sampled strokes on a canvas `width` pixels wide, kept from one stroke
+// to the next: made once per canvas, they are emptied as they are drawn through.
+inline MaskRows sample_rows_for(int width) { return MaskRows(width, kSampleBlockRows); }
+
+// Paints the stroke onto the canvas once, through its coverage and the mask. `scratch`, when
+// given, holds the sample masks (sample_rows_for the canvas's width); else they are made here.
 void draw_sampled_stroke(Canvas& canvas, const SampledStroke& stroke, const Paint& paint,
-                         const CoverageMask* mask);
+                         const CoverageMask* mask, MaskRows* scratch = nullptr);
 
 }  // namespace tarnwick::raster

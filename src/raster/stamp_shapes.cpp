@@ -139,7 +139,7 @@ void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
       y = stamp.ay + on_fixed_grid(dy * (u / length));
     }
   };
-  DashWalk walk(style_, stamp.phase);
+  DashWalk walk(style_, stamp.phase());
   walk.walk(
       length,
       [&](double from, double to, bool on) {

@@ -180,7 +180,7 @@ class ContourStamper {
     stamp.uy = stamp.jy = face.uy;
     if (phase) {
       stamp.dashed = true;
-      stamp.phase = *phase;
+      stamp.set_phase(*phase);
     }
     if (far_out(from) || far_out(to)) {
       const auto inside = clip_segment(from, to, window_);
@@ -190,7 +190,7 @@ class ContourStamper {
         DashWalk head(style_, *phase);
         head.walk(inside->first * user_length(style_, dx, dy), [](double, double, bool) {},
                   INFINITY);
-        stamp.phase = head.phase();
+        stamp.set_phase(head.phase());
       }
       stamp.ax = on_fixed_grid(from.x + inside->first * dx);
       stamp.ay = on_fixed_grid(from.y + inside->first * dy);

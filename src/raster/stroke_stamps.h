@@ -35,17 +35,28 @@ struct DashPhase {
 
 // One segment of a stroke from a to b (device pixels of the whole raster, on cairo's grid), or a
 // point where a == b (a dot, or the face cairo caps and joins where a dash begins on a corner).
+// 64 bytes: a dense line keeps one per segment.
 struct StrokeStamp {
   double ax = 0, ay = 0, bx = 0, by = 0;
   float ux = 1, uy = 0;  // the segment's unit direction in device space
   float jx = 1, jy = 0;  // a join's: the next segment's
   // A dashed stamp's: where the pattern stands at a. A stamp that is not dashed is drawn whole.
-  DashPhase phase;
+  double dash_remain = 0;
+  std::uint16_t dash_index = 0;
+  bool dash_on = true;
   bool dashed = false;
   // For a dashed stamp, the ends of the dashes that reach a and b; the others take the cap.
   StrokeEnd start = StrokeEnd::Flat;
   StrokeEnd end = StrokeEnd::Flat;
+
+  DashPhase phase() const { return {dash_remain, dash_index, dash_on}; }
+  void set_phase(const DashPhase& phase) {
+    dash_remain = phase.remain;
+    dash_index = phase.index;
+    dash_on = phase.on;
+  }
 };
+static_assert(sizeof(StrokeStamp) == 64);
 
 // How a stroke is drawn by stamps: under which matrix, with which pattern and which of cairo's
 // two strokers' rules (one for dashed strokes, one for solid ones).

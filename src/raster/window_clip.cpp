@@ -348,20 +348,18 @@ std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cai
                                                const std::vector<double>& dash) {
   double period = 0;
   for (const double d : dash) period += d;
-  std::vector<StrokePiece> pieces(1);
-  RasterPath& joined = pieces.front().path;
-  joined.bounds = path.bounds;
+  std::vector<StrokePiece> pieces;
   for (const StrokeRun& run : cut_stroke_to_box(elements_of(path), affine_of(m), w)) {
     auto piece = raster_path_from_elements(run.path);
     if (!piece) continue;
-    const auto& data = piece->data;
     const double lead = period > 0 ? std::fmod(run.dash_offset, period) : 0;
     if (!(lead > 0)) {
-      joined.data.insert(joined.data.end(), data.begin(), data.end());
+      pieces.push_back({std::move(*piece), 0});
       continue;
     }
     // The run's first segment leaves its start towards the first point of its first verb that
     // differs from the start (a curve's control points may not).
+    const auto& data = piece->data;
     const double sx = data[1].point.x, sy = data[1].point.y;
     double tx = 0, ty = 0;
     for (int k = 1; k < data[2].header.length && tx == 0 && ty == 0; ++k) {
@@ -375,13 +373,15 @@ std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cai
       pieces.push_back({std::move(*piece), run.dash_offset});
       continue;
     }
-    append_header(joined.data, CAIRO_PATH_MOVE_TO, 2);
-    append_point(joined.data, sx - tx / norm * lead, sy - ty / norm * lead);
-    append_header(joined.data, CAIRO_PATH_LINE_TO, 2);
-    append_point(joined.data, sx, sy);
-    joined.data.insert(joined.data.end(), data.begin() + 2, data.end());
+    StrokePiece led{{{}, piece->bounds}, 0};
+    led.path.data.reserve(data.size() + 4);
+    append_header(led.path.data, CAIRO_PATH_MOVE_TO, 2);
+    append_point(led.path.data, sx - tx / norm * lead, sy - ty / norm * lead);
+    append_header(led.path.data, CAIRO_PATH_LINE_TO, 2);
+    append_point(led.path.data, sx, sy);
+    led.path.data.insert(led.path.data.end(), data.begin() + 2, data.end());
+    pieces.push_back(std::move(led));
   }
-  if (joined.data.empty()) pieces.erase(pieces.begin());
   return pieces;
 }
 

@@ -36,13 +36,15 @@ std::optional<RasterPath> fill_segments_reaching(const RasterPath& path,
                                                  const cairo_matrix_t& matrix, double top,
                                                  double bottom);
 
-// The parts of a stroked path inside the window, to be stroked by one call so that where they
-// overlap the colour is laid down once: each an open run of segments, or a contour wholly inside.
-// A dashed run that starts partway along its contour is led in by a straight line, outside the
-// window along its first segment, as long as the pattern has run by the run's start (less whole
-// periods): the pattern then stands where it stands in the whole path. Every part but those whose
-// lead would leave cairo's fixed point comes in the first piece; those come after it, each with
-// the user-space distance from its contour's start to its own, the dash offset to stroke it with.
+// The parts of a stroked path inside the window: open runs of segments, and contours wholly
+// inside. Where they overlap the colour must be laid down once, so they are stroked by one call
+// (or one per strip, with the parts that reach it), all with dash offset 0: a dashed run that
+// starts partway along its contour is led in by a straight line, outside the window along its
+// first segment, as long as the pattern has run by the run's start (less whole periods), so that
+// the pattern stands where it stands in the whole path. The lead's start is the one point kept in
+// 64 bits. A run whose lead would leave cairo's fixed point is not led in: its `dash_offset` is the
+// user-space distance from its contour's start to its own, and it is stroked on its own. A
+// piece's bounds are its run's, the lead left out.
 struct StrokePiece {
   RasterPath path;
   double dash_offset = 0;

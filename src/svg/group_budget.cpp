@@ -26,9 +26,9 @@ Space inner_space(const Space& outer, const GroupNode& group, bool rounded) {
   return inner;
 }
 
-// How far a stroke's outline reaches from its path: half the width, up to four times that at a
-// miter (the limit SVG readers use).
-double stroke_reach(const std::optional<StrokeSpec>& stroke) {
+// How far a stroke's outline can reach from its path whatever its joins and caps: half the width,
+// up to four times that at a miter (the limit SVG readers use).
+double outline_reach_at_any_join(const std::optional<StrokeSpec>& stroke) {
   return stroke && stroke_width_is_usable(stroke->width) ? 2 * stroke->width : 0.0;
 }
 
@@ -40,7 +40,7 @@ class Survey {
 
   void operator()(const PathNode& node) {
     if (at_top()) return;
-    const double pad = stroke_reach(node.stroke);
+    const double pad = outline_reach_at_any_join(node.stroke);
     for (const PathElement& element : node.path) {
       for (int k = 0; k < element.point_count(); ++k) include(element.points[k], pad);
     }
@@ -73,7 +73,7 @@ class Survey {
         }
       }
     }
-    pad += stroke_reach(node.stroke);
+    pad += outline_reach_at_any_join(node.stroke);
     for (const Point& position : node.positions) include(position, pad);
   }
 

@@ -337,7 +337,7 @@ TEST(SampledStroke, RandomPathsDrawWhatCairoDraws) {
 
 constexpr Rgba8 kTranslucentRed{255, 0, 0, 128};
 
-// A long line of `segments` steps with round joins, as a scene node.
+// A line through the points with round joins, as a scene node.
 SceneNode long_line(const std::vector<Point>& points, Rgba8 color, double width, LineCap cap,
                     std::optional<std::vector<float>> dash = std::nullopt) {
   return stroked(polyline(points),
