@@ -7,44 +7,27 @@
 // stroke there, so the two cases compare the routes on one line.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
 #include <stdexcept>
 #include <variant>
 #include <vector>
 
-#include "core/path_builders.h"
-#include "core/scene.h"
-#include "raster/render_pixmap.h"
+#include "noisy_line_scene.h"
 
 namespace tarnwick {
 namespace {
 
 Scene far_dashes(std::size_t points) {
-  std::mt19937_64 rng(0);
-  std::normal_distribution<double> normal(0, 1);
-  std::vector<double> xs(points), ys(points);
-  for (std::size_t i = 0; i < points; ++i) {
-    xs[i] = static_cast<double>(i) / static_cast<double>(points - 1);
-    ys[i] = std::sin(40 * xs[i]) + 0.1 * normal(rng);
-  }
-  Scene scene{{}, 640, 480, {}};
-  GroupFrame group;
-  group.transform = {1, 0, 0, 1, 0, 0};
-  group.clip = ClipPath{{PathElement::move_to({60, 40}), PathElement::line_to({600, 40}),
-                         PathElement::line_to({600, 440}), PathElement::line_to({60, 440}),
-                         PathElement::close()},
-                        FillRule::NonZero};
-  push_group(scene, std::move(group));
-  const DeviceMapping mapping =
-      DeviceMapping::from_keywords("linear", "linear", 5400, -2640, -15000, 240);
-  StrokeOptions stroke;
-  stroke.dash = std::vector<float>{3.7f, 1.6f};
-  stroke.width = 1.5;
-  stroke.cap = LineCap::Round;
-  push_polyline(scene, xs, ys, mapping, {31, 119, 180, 255}, stroke, {true, 0.1});
-  end_group(scene);
-  return scene;
+  bench::NoisyLine line;
+  line.points = points;
+  line.clip_left = 60;
+  line.clip_top = 40;
+  line.clip_right = 600;
+  line.clip_bottom = 440;
+  line.mapping = DeviceMapping::from_keywords("linear", "linear", 5400, -2640, -15000, 240);
+  line.stroke.dash = std::vector<float>{3.7f, 1.6f};
+  line.stroke.width = 1.5;
+  line.stroke.cap = LineCap::Round;
+  return bench::noisy_line_scene(line);
 }
 
 // The line's node: the last child of the scene's one group.
@@ -65,12 +48,7 @@ Scene far_dashes_by_cairo(std::size_t points) {
   return scene;
 }
 
-void render(benchmark::State& state, const Scene& scene) {
-  for (auto _ : state) {
-    auto raster = raster::render_pixmap(scene.root, scene.width, scene.height, false, 100.0 / 72);
-    benchmark::DoNotOptimize(raster);
-  }
-}
+void render(benchmark::State& state, const Scene& scene) { bench::render_at_100_dpi(state, scene); }
 
 void BM_FarDashes(benchmark::State& state) { render(state, far_dashes(100'000)); }
 BENCHMARK(BM_FarDashes)->Unit(benchmark::kMillisecond);

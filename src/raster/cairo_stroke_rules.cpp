@@ -142,71 +142,44 @@ StrokePen::StrokePen(double radius, const cairo_matrix_t& m) {
 }
 
 // The two searches are cairo's, step for step: which vertex starts and which ends a fan decides
-// whether a vertex just beyond a face is drawn, and so the weight of small dots.
-StrokePen::Fan StrokePen::clockwise_fan(const Slope& in, const Slope& out) const {
+// whether a vertex just beyond a face is drawn, and so the weight of small dots. Each bisects the
+// pen twice, over the vertices [lo, hi) (wrapping round), moving up while `up` holds.
+template <class Up>
+int StrokePen::bisect(int lo, int hi, Up&& up) const {
   const int n = size();
-  const auto& v = vertices_;
-  const auto at = [&](int i) -> const Vertex& { return v[static_cast<std::size_t>(i)]; };
-  int lo = 0, hi = n, i = (lo + hi) >> 1;
+  int i = (lo + hi) >> 1;
   do {
-    if (compare_slopes(at(i).before, in) < 0) {
+    if (up(i >= n ? i - n : i)) {
       lo = i;
     } else {
       hi = i;
     }
     i = (lo + hi) >> 1;
   } while (hi - lo > 1);
+  return i >= n ? i - n : i;
+}
+
+StrokePen::Fan StrokePen::clockwise_fan(const Slope& in, const Slope& out) const {
+  const int n = size();
+  const auto at = [&](int i) -> const Vertex& { return vertices_[static_cast<std::size_t>(i)]; };
+  int i = bisect(0, n, [&](int j) { return compare_slopes(at(j).before, in) < 0; });
   if (compare_slopes(at(i).before, in) < 0 && ++i == n) i = 0;
   Fan fan{i, i, 1};
   if (compare_slopes(out, at(i).after) >= 0) {
-    lo = i;
-    hi = i + n;
-    i = (lo + hi) >> 1;
-    do {
-      const int j = i >= n ? i - n : i;
-      if (compare_slopes(at(j).before, out) > 0) {
-        hi = i;
-      } else {
-        lo = i;
-      }
-      i = (lo + hi) >> 1;
-    } while (hi - lo > 1);
-    if (i >= n) i -= n;
+    fan.stop = bisect(i, i + n, [&](int j) { return compare_slopes(at(j).before, out) <= 0; });
   }
-  fan.stop = i;
   return fan;
 }
 
 StrokePen::Fan StrokePen::counter_clockwise_fan(const Slope& in, const Slope& out) const {
   const int n = size();
   const auto at = [&](int i) -> const Vertex& { return vertices_[static_cast<std::size_t>(i)]; };
-  int lo = 0, hi = n, i = (lo + hi) >> 1;
-  do {
-    if (compare_slopes(in, at(i).after) < 0) {
-      lo = i;
-    } else {
-      hi = i;
-    }
-    i = (lo + hi) >> 1;
-  } while (hi - lo > 1);
+  int i = bisect(0, n, [&](int j) { return compare_slopes(in, at(j).after) < 0; });
   if (compare_slopes(in, at(i).after) < 0 && ++i == n) i = 0;
   Fan fan{i, i, -1};
   if (compare_slopes(at(i).before, out) <= 0) {
-    lo = i;
-    hi = i + n;
-    i = (lo + hi) >> 1;
-    do {
-      const int j = i >= n ? i - n : i;
-      if (compare_slopes(out, at(j).after) > 0) {
-        hi = i;
-      } else {
-        lo = i;
-      }
-      i = (lo + hi) >> 1;
-    } while (hi - lo > 1);
-    if (i >= n) i -= n;
+    fan.stop = bisect(i, i + n, [&](int j) { return compare_slopes(out, at(j).after) <= 0; });
   }
-  fan.stop = i;
   return fan;
 }
 

@@ -85,6 +85,8 @@ class StrokePen {
     double x = 0, y = 0;
     Slope before, after;  // the pen's edges into and out of the vertex
   };
+  template <class Up>
+  int bisect(int lo, int hi, Up&& up) const;
   std::vector<Vertex> vertices_;
 };
 

@@ -27,25 +27,6 @@ int cross_sign(double dx1, double dy1, double dx2, double dy2) {
   return c > 0 ? 1 : c < 0 ? -1 : 0;
 }
 
-// Where the segment p + t (q - p), t in [0, 1], lies inside the box; false when it misses.
-bool clip_to_box(double px, double py, double qx, double qy, const CutBox& box, double& t0,
-                 double& t1) {
-  t0 = 0;
-  t1 = 1;
-  const auto limit = [&](double towards, double room) {
-    if (towards == 0) return room >= 0;
-    const double t = room / towards;
-    if (towards < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-    return t0 <= t1;
-  };
-  return limit(px - qx, px - box.left) && limit(qx - px, box.right - px) &&
-         limit(py - qy, py - box.top) && limit(qy - py, box.bottom - py);
-}
-
 }  // namespace
 
 StampShapes::StampShapes(const StampStyle& style, const StrokePen& pen, double reach)
@@ -106,7 +87,7 @@ void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
     return;
   }
   double t0, t1;
-  if (!clip_to_box(stamp.ax, stamp.ay, stamp.bx, stamp.by, area, t0, t1)) return;
+  if (!clip_segment(stamp.ax, stamp.ay, stamp.bx, stamp.by, area, t0, t1)) return;
   // The face as cairo makes it; the band's sides along the segment as it lies.
   Face face = face_of(stamp.ux, stamp.uy);
   const double norm = std::sqrt(dx * dx + dy * dy);

@@ -26,28 +26,6 @@ bool far_out(DevicePoint p) {
   return !(std::fabs(p.x) < kFarCoordinate && std::fabs(p.y) < kFarCoordinate);
 }
 
-// Where segment p + t (q - p), t in [0, 1], lies inside the box; none when it misses.
-std::optional<std::pair<double, double>> clip_segment(DevicePoint p, DevicePoint q,
-                                                      const CutBox& box) {
-  double t0 = 0, t1 = 1;
-  const double dx = q.x - p.x, dy = q.y - p.y;
-  const auto limit = [&](double towards, double room) {
-    if (towards == 0) return room >= 0;
-    const double t = room / towards;
-    if (towards < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-    return t0 <= t1;
-  };
-  if (limit(-dx, p.x - box.left) && limit(dx, box.right - p.x) && limit(-dy, p.y - box.top) &&
-      limit(dy, box.bottom - p.y)) {
-    return std::pair{t0, t1};
-  }
-  return std::nullopt;
-}
-
 // Takes a path's contours point by point, in device pixels, and writes their stamps as cairo's
 // strokers would draw them: one stamp per segment, the caps and joins marked on the stamps'
 // ends. A face (cairo's word for a stamp's end across the stroke) is the end of a kept stamp,
@@ -183,19 +161,19 @@ class ContourStamper {
       stamp.set_phase(*phase);
     }
     if (far_out(from) || far_out(to)) {
-      const auto inside = clip_segment(from, to, window_);
-      if (!inside) return face;
+      double t0, t1;
+      if (!clip_segment(from.x, from.y, to.x, to.y, window_, t0, t1)) return face;
       const double dx = to.x - from.x, dy = to.y - from.y;
       if (phase) {
         DashWalk head(style_, *phase);
-        head.walk(inside->first * user_length(style_, dx, dy), [](double, double, bool) {},
+        head.walk(t0 * user_length(style_, dx, dy), [](double, double, bool) {},
                   INFINITY);
         stamp.set_phase(head.phase());
       }
-      stamp.ax = on_fixed_grid(from.x + inside->first * dx);
-      stamp.ay = on_fixed_grid(from.y + inside->first * dy);
-      stamp.bx = on_fixed_grid(from.x + inside->second * dx);
-      stamp.by = on_fixed_grid(from.y + inside->second * dy);
+      stamp.ax = on_fixed_grid(from.x + t0 * dx);
+      stamp.ay = on_fixed_grid(from.y + t0 * dy);
+      stamp.bx = on_fixed_grid(from.x + t1 * dx);
+      stamp.by = on_fixed_grid(from.y + t1 * dy);
       out_.push_back(stamp);
       return face;
     }
@@ -286,6 +264,24 @@ class StampPen : public PathNormalizer<StampPen> {
 };
 
 }  // namespace
+
+bool clip_segment(double px, double py, double qx, double qy, const CutBox& box, double& t0,
+                  double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const auto limit = [&](double towards, double room) {
+    if (towards == 0) return room >= 0;
+    const double t = room / towards;
+    if (towards < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
+  };
+  return limit(px - qx, px - box.left) && limit(qx - px, box.right - px) &&
+         limit(py - qy, py - box.top) && limit(qy - py, box.bottom - py);
+}
 
 StrokeEnd StampStyle::cap_end() const {
   switch (cap) {

@@ -396,13 +396,9 @@ TEST(SampledStroke, DashesAndCapsFollowTheWholeLine) {
 // Every pixel depends only on the stroke: bands of any height, a clip that covers everything and
 // an opacity layer leave the stroke's pixels as they are.
 TEST(SampledStroke, BandsAndClipsChangeNoPixel) {
-  std::vector<Point> noisy;
-  std::uint32_t seed = 12345;
-  for (int i = 0; i < 3000; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    noisy.push_back({2 + 0.06 * i, 50 + 35 * std::sin(i * 0.01) + (seed >> 24) / 12.0 - 10});
-  }
-  for (const auto& dash : {std::optional<std::vector<float>>{}, std::optional<std::vector<float>>{{2.5f, 1.5f}}}) {
+  const std::vector<Point> noisy = noisy_wave(3000, 2, 0.06, 50, 35, 0.01, 10, 12345);
+  for (const auto& dash : {std::optional<std::vector<float>>{},
+                           std::optional<std::vector<float>>{{2.5f, 1.5f}}}) {
     const SceneNode line = long_line(noisy, kTranslucentRed, 1.3, LineCap::Round, dash);
     GroupNode moved;
     moved.children.push_back(line);

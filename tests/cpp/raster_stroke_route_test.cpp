@@ -120,12 +120,7 @@ TEST(StrokeRoute, GivesOnePictureEitherSide) {
 
 // A transform a millionth off uniform changes the picture by what it moves, not by the route.
 TEST(StrokeRoute, NearUniformTransformsGiveTheSamePicture) {
-  std::vector<Point> noisy;
-  std::uint32_t seed = 99;
-  for (int i = 0; i < 2000; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    noisy.push_back({5 + 0.055 * i, 60 + 30 * std::sin(i * 0.02) + (seed >> 24) / 20.0 - 6});
-  }
+  const std::vector<Point> noisy = noisy_wave(2000, 5, 0.055, 60, 30, 0.02, 6, 99);
   const SceneNode line = stroked(polyline(noisy), stroke_spec({31, 119, 180, 255}, 1.4,
                                                               LineCap::Round, LineJoin::Round));
   const RgbaRaster uniform = render_one_band({line}, 120, 120);

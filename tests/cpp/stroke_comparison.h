@@ -57,6 +57,19 @@ inline std::vector<Point> spiral(double cx, double cy, double r0, double r1, int
   return points;
 }
 
+// A sine wave with noise from a seeded generator: `count` points from x0 in steps of dx, around
+// y0 with the amplitude and the frequency (radians per point), the noise up to `noise` either way.
+inline std::vector<Point> noisy_wave(int count, double x0, double dx, double y0, double amplitude,
+                                     double frequency, double noise, std::uint32_t seed) {
+  std::vector<Point> points;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    points.push_back({x0 + dx * i, y0 + amplitude * std::sin(i * frequency) +
+                                       noise * ((seed >> 24) / 127.5 - 1)});
+  }
+  return points;
+}
+
 constexpr Paint kOpaqueBlack{0, 0, 0, 1};
 
 // The coverage (alpha) of each pixel.
