@@ -69,14 +69,6 @@ double dash_stroked(const std::vector<double>& dash, double width, LineCap cap) 
 
 }  // namespace
 
-double on_fixed_grid(double v) {
-  // As cairo rounds: adding 1.5 × 2^44 leaves a double whose last bit is worth 1/256, rounded to
-  // even on a tie.
-  constexpr double kMagic = 0x1.8p44;
-  if (std::fabs(v) < 0x1p43) return (v + kMagic) - kMagic;
-  return std::nearbyint(v * kFixedPointUnits) / kFixedPointUnits;
-}
-
 double circle_major_axis(const cairo_matrix_t& m, double radius) {
   if (has_unity_scale(m)) return radius;
   const double i = m.xx * m.xx + m.yx * m.yx, j = m.xy * m.xy + m.yy * m.yy;

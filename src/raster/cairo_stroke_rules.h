@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,13 @@ inline constexpr double kDashEndSlack = 0.5 / kFixedPointUnits;
 // cairo's tolerance in device pixels: its pens and fine dash patterns follow it.
 inline constexpr double kCairoTolerance = 0.1;
 
-// A device coordinate as cairo holds it: on the grid of 1/256 pixels, halves to even.
-double on_fixed_grid(double v);
+// A device coordinate as cairo holds it: on the grid of 1/256 pixels, halves to even. As cairo
+// rounds: adding 1.5 × 2^44 leaves a double whose last bit is worth 1/256, rounded to even on a tie.
+inline double on_fixed_grid(double v) {
+  constexpr double kMagic = 0x1.8p44;
+  if (std::fabs(v) < 0x1p43) return (v + kMagic) - kMagic;
+  return std::nearbyint(v * kFixedPointUnits) / kFixedPointUnits;
+}
 
 // The largest distance from the centre of a circle of the radius mapped by the matrix's linear
 // part: the major semi-axis of the ellipse it becomes.

@@ -57,28 +57,29 @@ void MaskRows::start(std::int64_t device_left, std::int64_t device_top, int colu
 
 LineSlab::LineSlab(const Slab& slab, const HalfPlaneMasks& table, bool columns, double first_line,
                    double origin, bool bounds)
-    : per_position(columns ? slab.ny : slab.nx),
-      per_line(columns ? slab.nx : slab.ny),
-      low(slab.low),
-      high(slab.high),
-      top(slab.top),
-      bottom(slab.bottom),
-      masks(table.row(slab.angle)) {
-  at = per_position * (origin + 0.5) + per_line * (first_line + 0.5);
-  // Samples lie within half a pixel of their pixel's centre along either axis.
-  const double spread = 0.5 * (std::fabs(slab.nx) + std::fabs(slab.ny));
-  outer_low = low - spread;
-  outer_high = high + spread;
-  inner_low = low + spread;
-  inner_high = high - spread;
+    : top(slab.top), bottom(slab.bottom), masks(table.row(slab.angle)) {
+  const double per_position = columns ? slab.ny : slab.nx;
+  const double per_line = columns ? slab.nx : slab.ny;
+  // The slab's value at a pixel's centre is d; a bound b holds the samples s with s · n ≤ b - d.
+  const double at = per_position * (origin + 0.5) + per_line * (first_line + 0.5);
+  constexpr double kPerStep = 1.0 / HalfPlaneMasks::kOffsetStep;
+  constexpr double kReach = HalfPlaneMasks::kOffsetReach;
+  high_step = (slab.high - at + kReach) * kPerStep + 0.5;
+  has_low = slab.low > -INFINITY;
+  low_step = has_low ? (slab.low - at + kReach) * kPerStep + 0.5 : 0;
+  step_per_position = -per_position * kPerStep;
+  step_per_line = -per_line * kPerStep;
+  from = -INFINITY;
+  to = INFINITY;
+  per_line_bounds = 0;
   // Across a line's strip [l, l + 1] the slab reaches furthest where per_line·l is least (towards
   // high) and most (towards low). A slab along the lines bounds no position: the lines visited
   // lie within the polygon's, and so within the slab.
   if (bounds && per_position != 0) {
     const double least = per_line * first_line + std::min(0.0, per_line);
     const double most = per_line * first_line + std::max(0.0, per_line);
-    const double to_high = (high - least) / per_position - origin;
-    const double to_low = (low - most) / per_position - origin;
+    const double to_high = (slab.high - least) / per_position - origin;
+    const double to_low = (slab.low - most) / per_position - origin;
     from = per_position > 0 ? to_low : to_high;
     to = per_position > 0 ? to_high : to_low;
     per_line_bounds = -per_line / per_position;
@@ -118,6 +119,9 @@ void cover_few(MaskRows& rows, const ConvexShape& shape, const HalfPlaneMasks& t
   const bool narrow = box_to - box_from <= 4;
   for (std::size_t k = 0; k < count; ++k)
     slabs[k] = LineSlab(shape.slabs[k], table, Columns, first_line, origin, !narrow);
+  // Visited column by column, the rows are touched once at the end over every column visited:
+  // masks outside the shape stay empty, and draining passes over them.
+  int touched_from = size, touched_to = 0;
   for (int line = first; line < last; ++line) {
     double from = box_from, to = box_to;
     for (std::size_t k = 0; k < count; ++k) {
@@ -128,8 +132,8 @@ void cover_few(MaskRows& rows, const ConvexShape& shape, const HalfPlaneMasks& t
     const int end = end_index(to, size);
     if (begin < end) {
       if constexpr (Columns) {
-        for (int position = begin; position < end; ++position)
-          rows.touch(position, line, line + 1);
+        touched_from = std::min(touched_from, begin);
+        touched_to = std::max(touched_to, end);
       } else {
         rows.touch(line, begin, end);
       }
@@ -137,18 +141,14 @@ void cover_few(MaskRows& rows, const ConvexShape& shape, const HalfPlaneMasks& t
     for (int position = begin; position < end; ++position) {
       SampleMask& mask = Columns ? rows.row(position)[line] : rows.row(line)[position];
       if (mask == kAllSamples) continue;
-      SampleMask inside = kAllSamples;
-      bool some = true;
-      for (std::size_t k = 0; k < count && some; ++k)
-        some = slabs[k].clip(slabs[k].at + slabs[k].per_position * position, inside);
-      if (some) mask |= inside;
+      SampleMask inside = slabs[0].inside(position);
+      for (std::size_t k = 1; k < count; ++k) inside &= slabs[k].inside(position);
+      mask |= inside;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      LineSlab& slab = slabs[k];
-      slab.at += slab.per_line;
-      slab.from += slab.per_line_bounds;
-      slab.to += slab.per_line_bounds;
-    }
+    for (std::size_t k = 0; k < count; ++k) slabs[k].next_line();
+  }
+  if constexpr (Columns) {
+    for (int r = touched_from; r < touched_to; ++r) rows.touch(r, first, last);
   }
 }
 
@@ -204,7 +204,8 @@ void ConvexCoverage::cover(MaskRows& rows, const ConvexShape& shape) {
       from = std::max(from, slab.from + slab.per_line_bounds * steps);
       to = std::min(to, slab.to + slab.per_line_bounds * steps);
       active.push_back(slab);
-      active.back().at += slab.per_line * steps;
+      active.back().high_step += slab.step_per_line * steps;
+      active.back().low_step += slab.step_per_line * steps;
     }
     const int begin = first_index(from, rows.width());
     const int end = end_index(to, rows.width());
@@ -214,10 +215,8 @@ void ConvexCoverage::cover(MaskRows& rows, const ConvexShape& shape) {
     for (int x = begin; x < end; ++x) {
       if (masks[x] == kAllSamples) continue;
       SampleMask inside = kAllSamples;
-      bool some = true;
-      for (std::size_t k = 0; k < active.size() && some; ++k)
-        some = active[k].clip(active[k].at + active[k].per_position * x, inside);
-      if (some) masks[x] |= inside;
+      for (const LineSlab& slab : active) inside &= slab.inside(x);
+      masks[x] |= inside;
     }
   }
 }

@@ -101,18 +101,18 @@ class MaskRows {
 };
 
 // A slab as one block of rows tests it, line by line: along rows, or along columns for a shape
-// taller than wide. Its value at the centre of position 0 of the first line, and how it moves per
-// position and per line; its bounds, and those bounds widened and narrowed by how far a pixel's
-// samples reach across it; where it leaves the first line's strip (positions relative to position
-// 0) and how that moves per line.
+// taller than wide. Its two bounds as offsets into the half-plane table at position 0 of the first
+// line (in the table's steps, a half added for rounding), and how they move per position and per
+// line; where the slab leaves the first line's strip (positions relative to position 0) and how
+// that moves per line. Left uninitialised when default-made (an array of them sits on the stack
+// for every shape): the constructor from a Slab sets every field.
 struct LineSlab {
-  double at = 0, per_position = 0, per_line = 0;
-  double low = 0, high = 0;
-  double outer_low = 0, outer_high = 0;  // a centre beyond these has no sample inside
-  double inner_low = 0, inner_high = 0;  // a centre between these has every sample inside
-  double from = -INFINITY, to = INFINITY, per_line_bounds = 0;
-  double top = 0, bottom = 0;
-  HalfPlaneMasks::Row masks{nullptr};
+  double high_step, low_step;
+  double step_per_position, step_per_line;
+  double from, to, per_line_bounds;
+  double top, bottom;
+  HalfPlaneMasks::Row masks;
+  bool has_low;
 
   LineSlab() = default;
   // `columns`: lines are columns. `first_line` and `origin` are the device coordinates of the first
@@ -121,12 +121,17 @@ struct LineSlab {
   LineSlab(const Slab& slab, const HalfPlaneMasks& table, bool columns, double first_line,
            double origin, bool bounds);
 
-  // The samples of a pixel centred `d` along the normal that lie inside; false when none do.
-  bool clip(double d, SampleMask& inside) const {
-    if (d <= outer_low || d >= outer_high) return false;
-    if (d < inner_low) inside &= ~masks.below(static_cast<float>(low - d));
-    if (d > inner_high) inside &= masks.below(static_cast<float>(high - d));
-    return true;
+  // The samples inside the slab of the pixel at `position` on the current line.
+  SampleMask inside(int position) const {
+    const double moved = step_per_position * position;
+    const SampleMask below_high = masks.at_step(high_step + moved);
+    return has_low ? below_high & ~masks.at_step(low_step + moved) : below_high;
+  }
+  void next_line() {
+    high_step += step_per_line;
+    low_step += step_per_line;
+    from += per_line_bounds;
+    to += per_line_bounds;
   }
 };
 

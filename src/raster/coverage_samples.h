@@ -71,11 +71,13 @@ class HalfPlaneMasks {
   // the table's step.
   class Row {
    public:
+    Row() = default;
     explicit Row(const SampleMask* masks) : masks_(masks) {}
-    SampleMask below(float t) const {
-      const float step = (t + kOffsetReach) * (1.0f / kOffsetStep) + 0.5f;
-      if (!(step > 0)) return 0;
-      return masks_[static_cast<std::size_t>(std::min(step, static_cast<float>(kOffsets)))];
+    SampleMask below(float t) const { return at_step((t + kOffsetReach) * (1.0f / kOffsetStep) + 0.5f); }
+    // The mask of an offset already in the table's steps from -kOffsetReach, plus a half for
+    // rounding: the offsets beyond either end of the table take its end.
+    SampleMask at_step(double step) const {
+      return masks_[static_cast<std::size_t>(std::clamp(step, 0.0, static_cast<double>(kOffsets)))];
     }
 
    private:

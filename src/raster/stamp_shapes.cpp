@@ -33,7 +33,8 @@ StampShapes::StampShapes(const StampStyle& style, const StrokePen& pen, double r
     : style_(style),
       pen_(pen),
       reach_(reach),
-      determinant_(style.matrix.xx * style.matrix.yy - style.matrix.yx * style.matrix.xy) {}
+      determinant_(style.matrix.xx * style.matrix.yy - style.matrix.yx * style.matrix.xy),
+      pen_edges_(static_cast<std::size_t>(pen.size())) {}
 
 const StampShapes::Face& StampShapes::face_of(float dx, float dy) {
   // Consecutive stamps ask for the same face twice: as the join's outgoing face, then as their own.
@@ -44,14 +45,15 @@ const StampShapes::Face& StampShapes::face_of(float dx, float dy) {
   Face& face = cached_face_;
   face.dx = dx;
   face.dy = dy;
-  double ux = dx, uy = dy;
-  cairo_matrix_transform_distance(&style_.inverse, &ux, &uy);
+  const cairo_matrix_t& inverse = style_.inverse;
+  double ux = inverse.xx * dx + inverse.xy * dy, uy = inverse.yx * dx + inverse.yy * dy;
   normalize(ux, uy);
   face.user_x = ux;
   face.user_y = uy;
   // A quarter turn in user space, the way that stays counter-clockwise in device space.
-  double nx = determinant_ >= 0 ? -uy : uy, ny = determinant_ >= 0 ? ux : -ux;
-  cairo_matrix_transform_distance(&style_.matrix, &nx, &ny);
+  const cairo_matrix_t& m = style_.matrix;
+  const double user_nx = determinant_ >= 0 ? -uy : uy, user_ny = determinant_ >= 0 ? ux : -ux;
+  const double nx = m.xx * user_nx + m.xy * user_ny, ny = m.yx * user_nx + m.yy * user_ny;
   face.fx = on_fixed_grid(nx * style_.half_width);
   face.fy = on_fixed_grid(ny * style_.half_width);
   // The face's line runs along (nx, ny); its normal points along the stroke.
@@ -70,6 +72,8 @@ const StampShapes::Face& StampShapes::face_of(float dx, float dy) {
 void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
   rows_top_ = static_cast<double>(rows.device_top());
   rows_bottom_ = rows_top_ + rows.rows();
+  rows_left_ = static_cast<double>(rows.device_left());
+  rows_right_ = rows_left_ + rows.width();
   const double grow = reach_ + 2;
   const CutBox area{static_cast<double>(rows.device_left()) - grow,
                     static_cast<double>(rows.device_top()) - grow,
@@ -86,8 +90,12 @@ void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
                 stamp.jx, stamp.jy);
     return;
   }
-  double t0, t1;
-  if (!clip_segment(stamp.ax, stamp.ay, stamp.bx, stamp.by, area, t0, t1)) return;
+  double t0 = 0, t1 = 1;
+  const bool inside = std::min(stamp.ax, stamp.bx) >= area.left &&
+                      std::max(stamp.ax, stamp.bx) <= area.right &&
+                      std::min(stamp.ay, stamp.by) >= area.top &&
+                      std::max(stamp.ay, stamp.by) <= area.bottom;
+  if (!inside && !clip_segment(stamp.ax, stamp.ay, stamp.bx, stamp.by, area, t0, t1)) return;
   // The face as cairo makes it; the band's sides along the segment as it lies.
   Face face = face_of(stamp.ux, stamp.uy);
   const double norm = std::sqrt(dx * dx + dy * dy);
@@ -148,7 +156,14 @@ void StampShapes::cover_piece(MaskRows& rows, double px, double py, double qx, d
                               const Face& face, StrokeEnd start, StrokeEnd end, float jx,
                               float jy) {
   add_band(rows, px, py, qx, qy, face, start, end);
-  if (start == StrokeEnd::Round) add_round_cap(rows, px, py, face, true);
+  // A cap or a join lies within the stroke's reach of its point: most of a long line's lie
+  // outside the rows being drawn.
+  const auto near = [&](double x, double y) {
+    return y + reach_ + 1 >= rows_top_ && y - reach_ - 1 <= rows_bottom_ &&
+           x + reach_ + 1 >= rows_left_ && x - reach_ - 1 <= rows_right_;
+  };
+  if (start == StrokeEnd::Round && near(px, py)) add_round_cap(rows, px, py, face, true);
+  if (!near(qx, qy)) return;
   if (end == StrokeEnd::Round) {
     add_round_cap(rows, qx, qy, face, false);
   } else if (end == StrokeEnd::Join || end == StrokeEnd::ClosingJoin) {
@@ -311,7 +326,6 @@ void StampShapes::add_fan(double cx, double cy, const StrokePen::Fan& fan) {
 }
 
 const StampShapes::PenEdge& StampShapes::pen_edge(int i) {
-  if (pen_edges_.empty()) pen_edges_.resize(static_cast<std::size_t>(pen_.size()));
   PenEdge& edge = pen_edges_[static_cast<std::size_t>(i)];
   if (edge.known) return edge;
   edge.known = true;
@@ -367,12 +381,12 @@ void StampShapes::add_outline(double cx, double cy) {
                      : (a.pen_vertex + 1) % n == b.pen_vertex ? a.pen_vertex
                      : (b.pen_vertex + 1) % n == a.pen_vertex ? b.pen_vertex
                                                               : -1;
-    if (edge >= 0 && !pen_edge(edge).degenerate) {
-      const PenEdge& known = pen_edge(edge);
-      chord.nx = known.nx;
-      chord.ny = known.ny;
-      chord.high = known.offset + known.nx * cx + known.ny * cy;
-      chord.angle = known.angle;
+    const PenEdge* known = edge >= 0 ? &pen_edge(edge) : nullptr;
+    if (known && !known->degenerate) {
+      chord.nx = known->nx;
+      chord.ny = known->ny;
+      chord.high = known->offset + known->nx * cx + known->ny * cy;
+      chord.angle = known->angle;
     } else {
       const auto [nx, ny] = outward_normal(a.x, a.y, b.x, b.y, cx, cy);
       chord = Slab::half_plane(nx, ny, a.x, a.y);

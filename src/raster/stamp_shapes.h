@@ -81,7 +81,8 @@ class StampShapes {
   std::vector<OutlinePoint> outline_;
   std::vector<PenEdge> pen_edges_;
   double outward_x_ = 0, outward_y_ = 0;
-  double rows_top_ = 0, rows_bottom_ = 0;  // the device rows being drawn
+  // The device pixels being drawn: rows [top, bottom), columns [left, right).
+  double rows_top_ = 0, rows_bottom_ = 0, rows_left_ = 0, rows_right_ = 0;
   bool cached_ = false;
   float cached_dx_ = 0, cached_dy_ = 0;
   Face cached_face_;
