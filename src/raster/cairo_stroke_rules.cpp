@@ -23,17 +23,6 @@ bool has_unity_scale(const cairo_matrix_t& m) {
          (std::fabs(m.xx) < kScalingEpsilon && std::fabs(m.yy) < kScalingEpsilon);
 }
 
-int pen_vertices_needed(double radius, const cairo_matrix_t& m) {
-  const double major_axis = circle_major_axis(m, radius);
-  if (kCairoTolerance >= 4 * major_axis) return 1;
-  if (kCairoTolerance >= major_axis) return 4;
-  const double divisor = std::acos(1 - kCairoTolerance / major_axis);
-  const double needed = 2 * std::numbers::pi / divisor;
-  if (!(needed < kMaxPenVertices)) return kMaxPenVertices;
-  int count = static_cast<int>(std::ceil(needed));
-  if (count % 2) ++count;
-  return std::max(count, 4);
-}
 
 double dash_period(const std::vector<double>& dash) {
   double period = 0;
@@ -74,6 +63,18 @@ double circle_major_axis(const cairo_matrix_t& m, double radius) {
   const double i = m.xx * m.xx + m.yx * m.yx, j = m.xy * m.xy + m.yy * m.yy;
   const double f = 0.5 * (i + j), g = 0.5 * (i - j), h = m.xx * m.xy + m.yx * m.yy;
   return radius * std::sqrt(f + std::hypot(g, h));
+}
+
+int pen_vertices_needed(double radius, const cairo_matrix_t& m) {
+  const double major_axis = circle_major_axis(m, radius);
+  if (kCairoTolerance >= 4 * major_axis) return 1;
+  if (kCairoTolerance >= major_axis) return 4;
+  const double divisor = std::acos(1 - kCairoTolerance / major_axis);
+  const double needed = 2 * std::numbers::pi / divisor;
+  if (!(needed < kMaxPenVertices)) return kMaxPenVertices;
+  int count = static_cast<int>(std::ceil(needed));
+  if (count % 2) ++count;
+  return std::max(count, 4);
 }
 
 bool pen_draws(double radius, const cairo_matrix_t& m) {

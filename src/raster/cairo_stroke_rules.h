@@ -34,6 +34,10 @@ inline double on_fixed_grid(double v) {
 // part: the major semi-axis of the ellipse it becomes.
 double circle_major_axis(const cairo_matrix_t& m, double radius);
 
+// How many vertices cairo's pen of the radius (user units) has under the matrix: enough for its
+// chords to stay within the tolerance of the circle (at most 65,536).
+int pen_vertices_needed(double radius, const cairo_matrix_t& m);
+
 // Whether cairo draws a stroke of half width `radius` (user units) at all: it draws nothing whose
 // pen is a quarter of its tolerance or less across, whatever the joins, caps and dashes.
 bool pen_draws(double radius, const cairo_matrix_t& m);

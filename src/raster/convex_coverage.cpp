@@ -53,6 +53,7 @@ void MaskRows::start(std::int64_t device_left, std::int64_t device_top, int colu
   device_top_ = device_top;
   width_ = std::min(columns, stride_);
   rows_ = std::min(rows, static_cast<int>(spans_.size()));
+  full_ = 0;
 }
 
 LineSlab::LineSlab(const Slab& slab, const HalfPlaneMasks& table, bool columns, double first_line,
@@ -144,6 +145,7 @@ void cover_few(MaskRows& rows, const ConvexShape& shape, const HalfPlaneMasks& t
       SampleMask inside = slabs[0].inside(position);
       for (std::size_t k = 1; k < count; ++k) inside &= slabs[k].inside(position);
       mask |= inside;
+      rows.count_full(mask == kAllSamples);
     }
     for (std::size_t k = 0; k < count; ++k) slabs[k].next_line();
   }
@@ -152,18 +154,19 @@ void cover_few(MaskRows& rows, const ConvexShape& shape, const HalfPlaneMasks& t
   }
 }
 
+// Visited along whichever of rows or columns gives fewer lines within the block.
 template <std::size_t Count>
 void cover_few(MaskRows& rows, const ConvexShape& shape, const HalfPlaneMasks& table) {
   const double left = static_cast<double>(rows.device_left());
   const double top = static_cast<double>(rows.device_top());
-  if (shape.bottom - shape.top > shape.right - shape.left) {
-    const int first = first_index(shape.left - left, rows.width());
-    const int last = end_index(shape.right - left, rows.width());
-    cover_few<Count, true>(rows, shape, table, first, last);
+  const int first_column = first_index(shape.left - left, rows.width());
+  const int last_column = end_index(shape.right - left, rows.width());
+  const int first_row = first_index(shape.top - top, rows.rows());
+  const int last_row = end_index(shape.bottom - top, rows.rows());
+  if (last_column - first_column < last_row - first_row) {
+    cover_few<Count, true>(rows, shape, table, first_column, last_column);
   } else {
-    const int first = first_index(shape.top - top, rows.rows());
-    const int last = end_index(shape.bottom - top, rows.rows());
-    cover_few<Count, false>(rows, shape, table, first, last);
+    cover_few<Count, false>(rows, shape, table, first_row, last_row);
   }
 }
 
@@ -217,6 +220,7 @@ void ConvexCoverage::cover(MaskRows& rows, const ConvexShape& shape) {
       SampleMask inside = kAllSamples;
       for (const LineSlab& slab : active) inside &= slab.inside(x);
       masks[x] |= inside;
+      rows.count_full(masks[x] == kAllSamples);
     }
   }
 }

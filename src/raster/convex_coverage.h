@@ -69,6 +69,12 @@ class MaskRows {
   std::int64_t device_left() const { return device_left_; }
   std::int64_t device_top() const { return device_top_; }
   SampleMask* row(int r) { return bits_.data() + static_cast<std::size_t>(r) * stride_; }
+  // Counts a mask that has just become full; when every mask of the block is, nothing drawn
+  // can change it.
+  void count_full(bool full) { full_ += full; }
+  bool all_full() const {
+    return full_ == static_cast<std::int64_t>(width_) * static_cast<std::int64_t>(rows_);
+  }
   void touch(int r, int begin, int end) {
     Span& span = spans_[static_cast<std::size_t>(r)];
     span.begin = std::min(span.begin, begin);
@@ -98,6 +104,7 @@ class MaskRows {
   std::vector<Span> spans_;
   std::int64_t device_left_ = 0, device_top_ = 0;
   int width_ = 0, rows_ = 0;
+  std::int64_t full_ = 0;
 };
 
 // A slab as one block of rows tests it, line by line: along rows, or along columns for a shape

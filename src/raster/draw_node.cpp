@@ -49,7 +49,7 @@ void draw_path(Canvas& canvas, const PathNode& node, const Affine& transform,
     if (prepared->sampled) sampled = &*prepared->sampled;
   } else if (node.stroke) {
     const RasterStroke stroke = raster_stroke_from_spec(*node.stroke);
-    route = stroke_route(node.path, stroke, transform);
+    route = stroke_route(node.path, stroke, transform, canvas.place().raster);
     if (route == StrokeRoute::Sampled) {
       own_sampled = prepare_sampled_stroke(node.path, stroke, *device_matrix(transform),
                                            canvas.place().raster);

@@ -220,7 +220,7 @@ PreparedEntry prepare_entry(const CachePreparation::Entry& entry, PixelSize rast
             const RasterStroke stroke = raster_stroke_from_spec(*e.node->stroke);
             PreparedPath prepared;
             prepared.transform = e.transform;
-            prepared.route = stroke_route(e.node->path, stroke, e.transform);
+            prepared.route = stroke_route(e.node->path, stroke, e.transform, raster);
             if (prepared.route == StrokeRoute::Sampled) {
               prepared.sampled = prepare_sampled_stroke(e.node->path, stroke, *matrix, raster);
             }

@@ -98,7 +98,7 @@ void draw_sampled_stroke(Canvas& canvas, const SampledStroke& stroke, const Pain
       if (!boxes_meet(stroke.run_boxes[run], chunk)) continue;
       const std::size_t end =
           std::min(stroke.stamps.size(), (run + 1) * SampledStroke::kStampsPerRun);
-      for (std::size_t i = run * SampledStroke::kStampsPerRun; i < end; ++i)
+      for (std::size_t i = run * SampledStroke::kStampsPerRun; i < end && !rows.all_full(); ++i)
         shapes.cover(rows, stroke.stamps[i]);
     }
     rows.drain([&](int r, int x, SampleMask samples) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 namespace tarnwick::raster {
 
@@ -34,6 +36,10 @@ StampShapes::StampShapes(const StampStyle& style, const StrokePen& pen, double r
       pen_(pen),
       reach_(reach),
       determinant_(style.matrix.xx * style.matrix.yy - style.matrix.yx * style.matrix.xy),
+      cap_reach_(style.cap == LineCap::Butt
+                     ? 0
+                     : circle_major_axis(style.matrix, style.half_width) *
+                           (style.cap == LineCap::Square ? std::numbers::sqrt2 : 1)),
       pen_edges_(static_cast<std::size_t>(pen.size())) {}
 
 const StampShapes::Face& StampShapes::face_of(float dx, float dy) {
@@ -70,6 +76,7 @@ const StampShapes::Face& StampShapes::face_of(float dx, float dy) {
 }
 
 void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
+  if (rows.all_full()) return;
   rows_top_ = static_cast<double>(rows.device_top());
   rows_bottom_ = rows_top_ + rows.rows();
   rows_left_ = static_cast<double>(rows.device_left());
@@ -112,8 +119,22 @@ void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
                 t1 < 1 ? StrokeEnd::Flat : stamp.end, stamp.jx, stamp.jy);
     return;
   }
+  // A dash reaches across the whole width of the stroke but along it only as far as its caps:
+  // the dashes that matter lie where the rows project onto the segment, widened by a cap's
+  // reach. The join at the segment's end reaches further and is looked at on its own.
+  const double squared = dx * dx + dy * dy;
+  double along_low = INFINITY, along_high = -INFINITY;
+  for (const double x : {rows_left_, rows_right_}) {
+    for (const double y : {rows_top_, rows_bottom_}) {
+      const double t = ((x - stamp.ax) * dx + (y - stamp.ay) * dy) / squared;
+      along_low = std::min(along_low, t);
+      along_high = std::max(along_high, t);
+    }
+  }
+  const double slack = (cap_reach_ + 2) / norm;
   const double length = user_length(style_, dx, dy);
-  const double low = t0 * length, high = t1 * length;
+  const double low = std::max(t0, along_low - slack) * length;
+  const double high = std::min(t1, along_high + slack) * length;
   const StrokeEnd cap = style_.cap_end();
   // A point along the segment as cairo places the ends of dashes: on the grid.
   const auto along = [&](double u, double& x, double& y) {
@@ -128,28 +149,93 @@ void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
       y = stamp.ay + on_fixed_grid(dy * (u / length));
     }
   };
-  DashWalk walk(style_, stamp.phase());
-  walk.walk(
-      length,
-      [&](double from, double to, bool on) {
-        if (!on) return;
-        StrokeEnd start = from == 0 ? stamp.start : cap;
-        StrokeEnd end = to == length ? stamp.end : cap;
-        if (from < low) {
-          from = low;
-          start = StrokeEnd::Flat;
-        }
-        if (to > high) {
-          to = high;
-          end = StrokeEnd::Flat;
-        }
-        if (from > to) return;
-        double px, py, qx, qy;
-        along(from, px, py);
-        along(to, qx, qy);
-        cover_piece(rows, px, py, qx, qy, face, start, end, stamp.jx, stamp.jy);
-      },
-      low, high);
+  const auto dash = [&](double from, double to, bool on, double low, double high) {
+    if (!on) return true;
+    StrokeEnd start = from == 0 ? stamp.start : cap;
+    StrokeEnd end = to == length ? stamp.end : cap;
+    if (from < low) {
+      from = low;
+      start = StrokeEnd::Flat;
+    }
+    if (to > high) {
+      to = high;
+      end = StrokeEnd::Flat;
+    }
+    if (from > to) return true;
+    double px, py, qx, qy;
+    along(from, px, py);
+    along(to, qx, qy);
+    cover_piece(rows, px, py, qx, qy, face, start, end, stamp.jx, stamp.jy);
+    // Once every sample of the rows is inside, no further dash can add one.
+    return !rows.all_full();
+  };
+  if (style_.caps_bridge_gaps) {
+    // The dashes of the segment make one band, from the first's start to the last's end. Where
+    // a dash runs on through a corner, the leading cap of the next dash to start and the
+    // trailing cap of the last to end still reach past it.
+    const DashPhase phase = stamp.phase();
+    const double first = phase.on ? 0 : phase.remain;
+    double last = length;
+    DashWalk(style_, phase).walk(
+        length,
+        [&](double from, double, bool on) {
+          last = on ? length : from;
+          return true;
+        },
+        length);
+    if (first > last) return;
+    dash(first, last, true, t0 * length, t1 * length);
+    const double reach = style_.half_width;
+    if (first == 0) {
+      std::optional<double> start;
+      DashWalk(style_, phase).walk(
+          length,
+          [&](double from, double, bool on) {
+            if (on && from > 0) start = from;
+            return !start;
+          },
+          0, std::min(length, reach));
+      if (start && *start < reach) {
+        double x, y;
+        along(*start, x, y);
+        cover_piece(rows, x, y, x, y, face, cap, StrokeEnd::Flat, stamp.jx, stamp.jy);
+      }
+    }
+    if (last == length) {
+      std::optional<double> end;
+      DashWalk(style_, phase).walk(
+          length,
+          [&](double, double to, bool on) {
+            if (on && to < length) end = to;
+            return true;
+          },
+          std::max(0.0, length - reach), length);
+      if (end && *end > length - reach) {
+        double x, y;
+        along(*end, x, y);
+        cover_piece(rows, x, y, x, y, face, StrokeEnd::Flat, cap, stamp.jx, stamp.jy);
+      }
+    }
+    return;
+  }
+  if (low <= high) {
+    DashWalk(style_, stamp.phase())
+        .walk(
+            length, [&](double from, double to, bool on) { return dash(from, to, on, low, high); },
+            low, high);
+  }
+  if ((low > high || high < length) && t1 == 1 &&
+      (stamp.end == StrokeEnd::Join || stamp.end == StrokeEnd::ClosingJoin)) {
+    // The last dash, for the join it makes at b.
+    DashWalk(style_, stamp.phase())
+        .walk(
+            length,
+            [&](double from, double to, bool on) {
+              return to < length || dash(from, to, on, std::max(from, std::min(high, length)),
+                                         length);
+            },
+            length);
+  }
 }
 
 void StampShapes::cover_piece(MaskRows& rows, double px, double py, double qx, double qy,

@@ -76,6 +76,7 @@ class StampShapes {
   const StrokePen& pen_;
   double reach_;
   double determinant_;
+  double cap_reach_;  // how far a cap reaches beyond a dash's end, in device pixels
   ConvexShape shape_;
   ConvexCoverage coverage_;
   std::vector<OutlinePoint> outline_;

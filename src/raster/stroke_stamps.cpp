@@ -13,6 +13,11 @@ namespace tarnwick::raster {
 
 namespace {
 
+// Round caps of dashes whose notches between them are shallower than this, in device pixels, make
+// one band: a pixel at the band's side loses at most a sixty-fourth of its coverage, less than
+// cairo's own pen departs from the circle.
+constexpr double kCapNotchTolerance = 1.0 / 64;
+
 // Points this far out (device pixels) are cut to the window before they are stamped: nearer
 // ones keep 1/256 of a pixel and the distances samples are tested at in a double.
 constexpr double kFarCoordinate = 0x1p40;
@@ -104,7 +109,12 @@ class ContourStamper {
     const double length = user_length(style_, to.x - from.x, to.y - from.y);
     bool last_on = false;
     walk_.walk(
-        length, [&](double, double end, bool on) { last_on = end == length && on; }, length);
+        length,
+        [&](double, double end, bool on) {
+          last_on = end == length && on;
+          return true;
+        },
+        length);
     // A stamp only where the pattern is on for some stretch of the segment.
     const bool any_on = phase.on || phase.remain < length;
     const auto towards = direction(from, to);
@@ -161,12 +171,14 @@ class ContourStamper {
       stamp.set_phase(*phase);
     }
     if (far_out(from) || far_out(to)) {
+      // A point the matrix sends beyond the doubles has no place to cut at.
+      if (!std::isfinite(from.x + from.y + to.x + to.y)) return face;
       double t0, t1;
       if (!clip_segment(from.x, from.y, to.x, to.y, window_, t0, t1)) return face;
       const double dx = to.x - from.x, dy = to.y - from.y;
       if (phase) {
         DashWalk head(style_, *phase);
-        head.walk(t0 * user_length(style_, dx, dy), [](double, double, bool) {},
+        head.walk(t0 * user_length(style_, dx, dy), [](double, double, bool) { return true; },
                   INFINITY);
         stamp.set_phase(head.phase());
       }
@@ -303,6 +315,19 @@ StampStyle stamp_style(const RasterStroke& stroke, const cairo_matrix_t& matrix)
   style.dash = drawn_dash_pattern(stroke.dash, stroke.width, stroke.cap, matrix);
   for (const double d : style.dash.dashes) style.dash_period += d;
   if (style.dash.dashes.size() % 2) style.dash_period *= 2;
+  // The widest gap; every entry is one where the count is odd.
+  double gap = 0;
+  const std::vector<double>& dashes = style.dash.dashes;
+  for (std::size_t i = dashes.size() % 2 ? 0 : 1; i < dashes.size(); i += dashes.size() % 2 ? 1 : 2)
+    gap = std::max(gap, dashes[i]);
+  const double hw = style.half_width;
+  if (style.dashed() && stroke.cap == LineCap::Square) {
+    style.caps_bridge_gaps = gap <= 2 * hw;
+  } else if (style.dashed() && stroke.cap == LineCap::Round && gap <= 2 * hw) {
+    // Two round caps a gap apart leave a notch this deep at the band's side.
+    const double notch = hw - std::sqrt(std::max(0.0, hw * hw - gap * gap / 4));
+    style.caps_bridge_gaps = circle_major_axis(matrix, notch) < kCapNotchTolerance;
+  }
   return style;
 }
 

@@ -69,6 +69,10 @@ struct StampStyle {
   double miter_limit = 4;
   DashPattern dash;  // no entries: solid
   double dash_period = 0;
+  // Whether the caps of the dashes reach across every gap between them: then the dashes of a
+  // segment make one band, from the first's start to the last's end, but for scallops along its
+  // sides too shallow to show, and are drawn as that band.
+  bool caps_bridge_gaps = false;
 
   bool dashed() const { return !dash.dashes.empty(); }
   StrokeEnd cap_end() const;
@@ -96,7 +100,8 @@ std::optional<std::vector<StrokeStamp>> stroke_stamps(const Path& elements,
 // Walks a dash pattern along one segment as cairo steps it, from the phase at its start:
 // visit(from, to, on) for each stretch, in user units along the segment; the last stretch ends at
 // `length`. Whole periods in the middle of a long segment are stepped over at once and, when
-// `from` and `to` are given, visited only where they overlap [from, to].
+// `from` and `to` are given, visited only where they overlap [from, to]. A visit that returns
+// false ends the walk there.
 class DashWalk {
  public:
   DashWalk(const StampStyle& style, DashPhase phase) : style_(&style), phase_(phase) {}
@@ -117,6 +122,8 @@ template <class Visit>
 void DashWalk::walk(double length, Visit&& visit, double from, double to) {
   const std::vector<double>& dashes = style_->dash.dashes;
   const double period = style_->dash_period;
+  // A segment of no finite length (its ends sent beyond the doubles) leaves the pattern as it is.
+  if (!(length < INFINITY)) return;
   double remain = length;
   while (remain > 0) {
     const double at = length - remain;
@@ -128,13 +135,15 @@ void DashWalk::walk(double length, Visit&& visit, double from, double to) {
       // The dashes of the periods passed over, where they meet [from, to].
       const double first = std::max(0.0, std::floor((from - at) / period));
       const double last = std::min(periods - 1, std::floor((to - at) / period));
-      for (double k = first; k <= last; ++k) {
-        double position = at + k * period;
+      // Counted in whole numbers: past 2^53 periods a double no longer steps by one.
+      const double count = last - first + 1;
+      for (std::int64_t k = 0; k < count; ++k) {
+        double position = at + (first + static_cast<double>(k)) * period;
         DashPhase entry = phase_;
         bool wrapped = false;
         while (!wrapped) {
           const double size = dashes[entry.index];
-          visit(position, position + size, entry.on);
+          if (!visit(position, position + size, entry.on)) return;
           position += size;
           entry.on = !entry.on;
           if (++entry.index == dashes.size()) entry.index = 0;
@@ -146,7 +155,7 @@ void DashWalk::walk(double length, Visit&& visit, double from, double to) {
     }
     const double step_length = std::min(phase_.remain, remain);
     remain -= step_length;
-    if (length - remain >= from && at <= to) visit(at, length - remain, phase_.on);
+    if (length - remain >= from && at <= to && !visit(at, length - remain, phase_.on)) return;
     step(step_length);
     if (at > to) return;
   }

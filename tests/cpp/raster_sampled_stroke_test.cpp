@@ -90,6 +90,11 @@ TEST(SampledStroke, DrawsWhatCairoDraws) {
       {"reflected", coil, raster_stroke(LineJoin::Bevel, 2, LineCap::Round, {5, 2}),
        {-1, 0, 0, 1, 120, 0}},
       {"y scaled by 1 + 1e-6", wave, round(3, LineCap::Round, {4, 2}), {1, 0, 0, 1 + 1e-6, 0, 0}},
+      // Caps wider than the gaps between dashes make one band of each segment's dashes.
+      {"square caps over the gaps", coil, raster_stroke(LineJoin::Miter, 6, LineCap::Square, {3, 2}),
+       kIdentity},
+      {"round caps over the gaps of a wide line", polyline(zigzag(300, 10, 110, 30, 90)),
+       round(40, LineCap::Round, {1.5, 0.5}), kIdentity},
   };
   for (const auto& c : cases) {
     const Difference d = difference(drawn_by_cairo(c.path, c.stroke, c.transform, kSide, kSide),
@@ -327,7 +332,13 @@ TEST(SampledStroke, RandomPathsDrawWhatCairoDraws) {
     const RasterStroke stroke = raster_stroke(join, width, cap, dash);
     const Difference d = difference(drawn_by_cairo(path, stroke, transform, kSide, kSide),
                                     drawn_by_samples(path, stroke, transform, kSide, kSide));
-    const std::string what = "case " + std::to_string(c);
+    const std::string what = "case " + std::to_string(c) + " kind " + std::to_string(kind) +
+                             " join " + std::to_string(static_cast<int>(join)) + " cap " +
+                             std::to_string(static_cast<int>(cap)) + " width " +
+                             std::to_string(width) + " dash " +
+                             (dash.empty() ? "-" : std::to_string(dash[0]) + "," +
+                                                       std::to_string(dash[1])) +
+                             " form " + std::to_string(form);
     EXPECT_LT(d.mean_drawn, fine ? 10 : 5) << what;
     EXPECT_LE(d.over_32, std::max(2, d.drawn / (fine ? 20 : 200))) << what;
     EXPECT_NEAR(d.ink, 1.0, fine ? 0.05 : 0.02) << what;

@@ -47,6 +47,15 @@ TEST(StrokeRoute, IsDecidedByLengthWidthAndCurves) {
       {"a curve anywhere", curved, thin, {}, StrokeRoute::Cairo},
       {"two segments wider than cairo can draw", straight(2), wide, {1, 0, 0, 2, 0, 0},
        StrokeRoute::Sampled},
+      {"a dashed grid line", polyline({{0, 10}, {500, 10}}),
+       raster_stroke(LineJoin::Miter, 1, LineCap::Butt, {4, 2}), {}, StrokeRoute::Cairo},
+      {"dashes along a wide line, thousands of round caps each of a big pen",
+       polyline({{0, 10}, {500, 10}, {900, 300}, {0, 300}}),
+       raster_stroke(LineJoin::Round, 200, LineCap::Round, {5, 5}), {}, StrokeRoute::Sampled},
+      {"a pattern finer than cairo's tolerance along a wide line",
+       polyline({{0, 10}, {500, 10}}),
+       raster_stroke(LineJoin::Miter, 200, LineCap::Butt, {0.01, 0.02}), {},
+       StrokeRoute::Sampled},
       {"a width of 0", straight(300), raster_stroke(LineJoin::Round, 0, LineCap::Round), {},
        StrokeRoute::Nothing},
       {"a pen too small for cairo", straight(300),
@@ -55,7 +64,7 @@ TEST(StrokeRoute, IsDecidedByLengthWidthAndCurves) {
        StrokeRoute::Nothing},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(stroke_route(c.path, c.stroke, c.transform), c.route) << c.what;
+    EXPECT_EQ(stroke_route(c.path, c.stroke, c.transform, {1000, 1000}), c.route) << c.what;
   }
 }
 
@@ -125,7 +134,10 @@ TEST(StrokeRoute, NearUniformTransformsGiveTheSamePicture) {
                                                               LineCap::Round, LineJoin::Round));
   const RgbaRaster uniform = render_one_band({line}, 120, 120);
   for (const Affine near : {Affine{1, 0, 0, 1 + 1e-6, 0, 0}, Affine{1, 0, 1e-6, 1, 0, 0}}) {
-    EXPECT_LE(max_difference(uniform, render_one_band({group({line}, near)}, 120, 120)), 8);
+    GroupNode moved;
+    moved.children.push_back(line);
+    moved.transform = near;
+    EXPECT_LE(max_difference(uniform, render_one_band({std::move(moved)}, 120, 120)), 8);
   }
 }
 
