@@ -65,6 +65,16 @@ double circle_major_axis(const cairo_matrix_t& m, double radius) {
   return radius * std::sqrt(f + std::hypot(g, h));
 }
 
+AxisMargins cairo_dash_test_margins(double width, LineCap cap, LineJoin join, double miter_limit,
+                                    const cairo_matrix_t& m) {
+  double expansion = cap == LineCap::Square ? std::numbers::sqrt2 / 2 : 0.5;
+  if (join == LineJoin::Miter) expansion = std::max(expansion, std::numbers::sqrt2 * miter_limit);
+  expansion *= width;
+  if (has_unity_scale(m)) return {on_fixed_grid(expansion), on_fixed_grid(expansion)};
+  return {on_fixed_grid(expansion * std::hypot(m.xx, m.xy)),
+          on_fixed_grid(expansion * std::hypot(m.yy, m.yx))};
+}
+
 int pen_vertices_needed(double radius, const cairo_matrix_t& m) {
   const double major_axis = circle_major_axis(m, radius);
   if (kCairoTolerance >= 4 * major_axis) return 1;

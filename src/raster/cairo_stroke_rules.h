@@ -48,6 +48,16 @@ inline bool miter_within_limit(double in_dot_out, double limit) {
   return 2 <= limit * limit * (1 + in_dot_out);
 }
 
+// How far beyond its surface cairo looks at the dashes of a stroke that reaches out of it, per
+// device axis: the surface's box grown by these margins (on the fixed-point grid) is the box each
+// dash of a path not made only of horizontal and vertical lines is tested against. It bounds the
+// ink: half the width mapped onto the axis, more for square caps and miter joins.
+struct AxisMargins {
+  double x = 0, y = 0;
+};
+AxisMargins cairo_dash_test_margins(double width, LineCap cap, LineJoin join, double miter_limit,
+                                    const cairo_matrix_t& m);
+
 // A dash pattern as cairo steps along it: entries alternately on and off, in user units, and the
 // distance into the pattern where every contour starts.
 struct DashPattern {

@@ -473,11 +473,22 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   const BoundsF box = device_box(path.bounds, *m);
   const double reach = stroke_reach(stroke) * affine_of(*m).largest_stretch() + 1;
   if (!reaches(box, reach, canvas.place().area())) return;
+  // A dashed path goes to each strip whole, its lines cut where cairo would otherwise lose
+  // dashes crossing the strip.
+  const AxisMargins dash_margins = cairo_dash_test_margins(stroke.width, stroke.cap, stroke.join,
+                                                           stroke.miter_limit, *m);
+  const auto stroke_dashes = [&](cairo_surface_t* surface, const Strip& strip,
+                                 const RasterPath& dashed, double dash_offset) {
+    const std::optional<RasterPath> cut =
+        cut_lines_through_area(dashed, *m, strip.area, dash_margins);
+    stroke_on(surface, cut ? *cut : dashed, paint, stroke, *m, dash_offset);
+  };
   if (within(box, reach, canvas.geometry_window())) {
     draw_on_strips(canvas, box, reach, mask, [&](cairo_surface_t* surface, const Strip& strip) {
+      if (!stroke.dash.empty()) return stroke_dashes(surface, strip, path, 0);
       // A long line crossing many strips: each strip strokes only the segments that reach it.
-      std::optional<RasterPath> near;
-      if (stroke.dash.empty()) near = stroke_segments_reaching(path, *m, strip.area, reach, boxes);
+      const std::optional<RasterPath> near =
+          stroke_segments_reaching(path, *m, strip.area, reach, boxes);
       stroke_on(surface, near ? *near : path, paint, stroke, *m, 0);
     });
     return;
@@ -494,12 +505,14 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
       if (!reaches(piece_boxes[i], reach, strip.area)) continue;
       const StrokePiece& piece = pieces[i];
       if (piece.dash_offset != 0) {
-        stroke_on(surface, piece.path, paint, stroke, *m, piece.dash_offset);
+        stroke_dashes(surface, strip, piece.path, piece.dash_offset);
       } else {
         joined.data.insert(joined.data.end(), piece.path.data.begin(), piece.path.data.end());
       }
     }
-    if (!joined.data.empty()) stroke_on(surface, joined, paint, stroke, *m, 0);
+    if (joined.data.empty()) return;
+    if (stroke.dash.empty()) return stroke_on(surface, joined, paint, stroke, *m, 0);
+    stroke_dashes(surface, strip, joined, 0);
   });
 }
 

@@ -271,6 +271,105 @@ std::optional<RasterPath> stroke_segments_reaching(const RasterPath& path, const
   return out;
 }
 
+namespace {
+
+bool inside(const DeviceWindow& box, double x, double y) {
+  return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+}
+
+// Where a line from (x0, y0) to (x1, y1) (user space) must be cut for its dashes to stay in
+// cairo's test against the box (see cut_lines_through_area): the fraction of the way along it,
+// or a negative number.
+double dash_cut_fraction(const cairo_matrix_t& m, const DeviceWindow& box, double x0, double y0,
+                         double x1, double y1) {
+  double px, py, qx, qy;
+  device_point(m, x0, y0, px, py);
+  device_point(m, x1, y1, qx, qy);
+  if (inside(box, px, py) || inside(box, qx, qy)) return -1;
+  // cairo tests horizontal and vertical lines soundly.
+  if (on_fixed_grid(px) == on_fixed_grid(qx) || on_fixed_grid(py) == on_fixed_grid(qy)) return -1;
+  // The part of the line inside the box, as fractions [low, high] of the way along it.
+  double low = 0, high = 1;
+  const auto keep = [&](double start, double delta, double min, double max) {
+    const double a = (min - start) / delta, b = (max - start) / delta;
+    low = std::max(low, std::min(a, b));
+    high = std::min(high, std::max(a, b));
+  };
+  keep(px, qx - px, box.left, box.right);
+  keep(py, qy - py, box.top, box.bottom);
+  return low <= high ? (low + high) / 2 : -1;
+}
+
+}  // namespace
+
+std::optional<RasterPath> cut_lines_through_area(const RasterPath& path, const cairo_matrix_t& m,
+                                                 const DeviceWindow& area, AxisMargins margins) {
+  const DeviceWindow box{area.left - margins.x, area.top - margins.y, area.right + margins.x,
+                         area.bottom + margins.y};
+  const auto& data = path.data;
+  // The cuts, in path order: the verb (or the close) and the fraction of the way along it.
+  struct Cut {
+    std::size_t verb;
+    double fraction;
+  };
+  std::vector<Cut> cuts;
+  for (std::size_t begin = 0; begin < data.size();) {
+    const std::size_t end = contour_end(data, begin);
+    std::size_t verb = begin + data[begin].header.length;
+    for_each_segment(
+        data, begin, end,
+        [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
+          if (!element || element->header.type == CAIRO_PATH_LINE_TO) {
+            const double fraction = dash_cut_fraction(m, box, x0, y0, x1, y1);
+            if (fraction >= 0) cuts.push_back({verb, fraction});
+          }
+          verb += element ? element->header.length : 1;
+        });
+    begin = end;
+  }
+  if (cuts.empty()) return std::nullopt;
+
+  RasterPath out{{}, path.bounds};
+  out.data.reserve(data.size() + cuts.size() * 6);
+  std::size_t copied = 0;
+  double x = 0, y = 0, start_x = 0, start_y = 0;  // where each verb starts; the contour's start
+  auto next_cut = cuts.begin();
+  for (std::size_t i = 0; i < data.size(); i += data[i].header.length) {
+    const cairo_path_data_t& verb = data[i];
+    const bool closes = verb.header.type == CAIRO_PATH_CLOSE_PATH;
+    if (next_cut != cuts.end() && next_cut->verb == i) {
+      out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(copied),
+                      data.begin() + static_cast<std::ptrdiff_t>(i));
+      const double end_x = closes ? start_x : data[i + 1].point.x;
+      const double end_y = closes ? start_y : data[i + 1].point.y;
+      const double t = next_cut->fraction;
+      const double cut_x = x + t * (end_x - x), cut_y = y + t * (end_y - y);
+      append_header(out.data, CAIRO_PATH_LINE_TO, 2);
+      append_point(out.data, cut_x, cut_y);
+      append_header(out.data, CAIRO_PATH_CURVE_TO, 4);
+      append_point(out.data, cut_x + (end_x - cut_x) / 3, cut_y + (end_y - cut_y) / 3);
+      append_point(out.data, cut_x + 2 * (end_x - cut_x) / 3, cut_y + 2 * (end_y - cut_y) / 3);
+      append_point(out.data, end_x, end_y);
+      // A close still closes the contour, now from its start.
+      copied = closes ? i : i + 2;
+      ++next_cut;
+    }
+    if (closes) {
+      x = start_x;
+      y = start_y;
+      continue;
+    }
+    x = data[i + verb.header.length - 1].point.x;
+    y = data[i + verb.header.length - 1].point.y;
+    if (verb.header.type == CAIRO_PATH_MOVE_TO) {
+      start_x = x;
+      start_y = y;
+    }
+  }
+  out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(copied), data.end());
+  return out;
+}
+
 std::optional<RasterPath> fill_segments_reaching(const RasterPath& path, const cairo_matrix_t& m,
                                                  double top, double bottom) {
   const auto& data = path.data;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/path_cut.h"
+#include "raster/cairo_stroke_rules.h"
 #include "raster/raster_path.h"
 
 namespace tarnwick::raster {
@@ -52,6 +53,20 @@ struct StrokePiece {
 std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cairo_matrix_t& matrix,
                                                const DeviceWindow& window,
                                                const std::vector<double>& dash);
+
+// For stroking dashes onto an area (a strip) that the stroke reaches out of. cairo then tests
+// each dash of a path not made only of horizontal and vertical lines against the area's box grown
+// by its margins (cairo_dash_test_margins), and its test takes a dash that runs through the box
+// from one side to the other, both ends outside, for one that misses it when the dash's extent
+// along one axis lies within the box's: the dash is left out. The path returned has every line
+// that could lose dashes so (a slanted line with both ends outside the grown box, passing through
+// it) cut in two at a point of it inside the box: no dash on either part can run through the box
+// without an end inside it. The second part is a straight cubic, which cairo strokes as the one
+// chord it is, where a second line on the same slope would be merged back into the first. None
+// when no line needs cutting.
+std::optional<RasterPath> cut_lines_through_area(const RasterPath& path,
+                                                 const cairo_matrix_t& matrix,
+                                                 const DeviceWindow& area, AxisMargins margins);
 
 // The device boxes of a long path's verbs in runs: run r holds the verbs whose header lies in
 // path data [r × kEntriesPerRun, (r + 1) × kEntriesPerRun), its box covering their points and the

@@ -92,6 +92,26 @@ TEST(RasterStrokeCulling, KeepsRunsOfTheSegmentsNearTheArea) {
   EXPECT_EQ(cull({E::move_to({0, 37.5}), E::line_to({100, 37.5}), E::close()}), "");
 }
 
+// A slanted line through the grown area with both ends outside is cut at the middle of its part
+// inside, the rest a straight cubic; a close is cut the same way and still closes. Lines that are
+// level or upright, have an end inside or miss the area stay as they are.
+TEST(RasterDashCuts, CutSlantedLinesRunningThroughTheArea) {
+  using E = PathElement;
+  const cairo_matrix_t identity{1, 0, 0, 1, 0, 0};
+  const auto cut = [&](const Path& path) {
+    return describe(
+        cut_lines_through_area(*raster_path_from_elements(path), identity, {0, 40, 200, 60}, {1, 1}));
+  };
+  EXPECT_EQ(cut({E::move_to({10, 0}), E::line_to({30, 100})}),
+            "M10,0 L20,50 C23.3333333,66.6666667 26.6666667,83.3333333 30,100");
+  EXPECT_EQ(cut({E::move_to({0, 0}), E::line_to({100, 0}), E::line_to({50, 100}), E::close()}),
+            "M0,0 L100,0 L75,50 C66.6666667,66.6666667 58.3333333,83.3333333 50,100 L25,50 "
+            "C16.6666667,33.3333333 8.33333333,16.6666667 0,0 Z");
+  EXPECT_EQ(cut({E::move_to({10, 0}), E::line_to({10, 100}), E::line_to({5, 50}),
+                 E::line_to({30, 100}), E::line_to({30, 30}), E::line_to({60, 0})}),
+            "none");
+}
+
 TEST(RasterStrokeCulling, IndexedRunsLeaveOutExactlyWhatTheSegmentTestDoes) {
   // A jagged line of 3,000 points with closed squares and curves among its contours, under a
   // scaling and rotating matrix; strips at every 32 rows, some only partly wide.

@@ -173,6 +173,60 @@ TEST(StrokeRoute, ATranslucentStrokeBlendsOnceHoweverItIsCut) {
   }
 }
 
+// cairo drawing a dashed stroke in strips of a few rows, the stroke reaching out of each, draws
+// what it draws on one surface holding the whole stroke: dashes longer than a strip that run
+// through it with both ends outside are kept, on the slant, at 45 degrees (where a cut on the
+// same fixed-point slope would merge back), along a close, beside the raster's edge, under a
+// squashing transform and cut from far outside.
+TEST(StrokeRoute, DashesThroughAStripAreDrawnAsOnOneSurface) {
+  constexpr int kWidth = 200, kHeight = 160, kStripRows = 8, kRoom = 400;
+  const struct {
+    const char* what;
+    Path path;
+    RasterStroke stroke;
+    Affine transform;
+  } cases[] = {
+      {"a slanted line", polyline({{-20, -50}, {60, 250}}),
+       raster_stroke(LineJoin::Miter, 1.5, LineCap::Butt, {40, 12}), {}},
+      {"a line at 45 degrees", polyline({{-40.5, -40}, {240.5, 241}}),
+       raster_stroke(LineJoin::Bevel, 2, LineCap::Round, {30, 10}), {}},
+      {"a closed triangle", polyline({{30, -30}, {170, 90}, {10, 200}}, true),
+       raster_stroke(LineJoin::Round, 3, LineCap::Butt, {50, 7}), {}},
+      {"a wide line beside the left edge", polyline({{-2.5, -40}, {-1.5, 200}}),
+       raster_stroke(LineJoin::Bevel, 6, LineCap::Square, {60, 5}), {}},
+      {"a squashed transform", polyline({{20, -100}, {100, 400}, {180, -100}}),
+       raster_stroke(LineJoin::Miter, 2, LineCap::Butt, {45, 15}), {1, 0, 0.3, 0.5, 0, 0}},
+      {"from far outside", polyline({{100 - 3e6, 80 - 5e6}, {100 + 3e6, 80 + 5e6}}),
+       raster_stroke(LineJoin::Round, 2, LineCap::Butt, {40, 12}), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = raster_path_from_elements(c.path);
+    std::vector<std::uint32_t> words(std::size_t{kWidth} * kHeight, 0);
+    Canvas strips = Canvas::view(words.data(), kWidth, kHeight, kWidth, 0, 0,
+                                 {kWidth, kHeight}, kStripRows);
+    stroke_path(strips, *path, kOpaqueBlack, c.stroke, c.transform, nullptr);
+    strips.begin_direct();
+    Canvas whole = Canvas::zeroed(kWidth + 2 * kRoom, kHeight + 2 * kRoom);
+    Affine moved = c.transform;
+    moved.e += kRoom;
+    moved.f += kRoom;
+    stroke_path(whole, *path, kOpaqueBlack, c.stroke, moved, nullptr);
+    const std::vector<int> reference = alphas(std::move(whole));
+    std::vector<int> in_strips, on_one_surface;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        in_strips.push_back(static_cast<int>(words[std::size_t(y) * kWidth + x] >> 24));
+        on_one_surface.push_back(reference[std::size_t(y + kRoom) * (kWidth + 2 * kRoom) + x + kRoom]);
+      }
+    }
+    const Difference d = difference(on_one_surface, in_strips);
+    EXPECT_GT(d.drawn, 200);
+    EXPECT_EQ(d.over_32, 0);
+    EXPECT_NEAR(d.ink, 1, 0.002);
+  }
+}
+
 // A straight stroke wider than cairo's fixed point reaches paints what it covers, the whole raster
 // here, under any transform, as PDF and SVG readers paint it.
 TEST(StrokeRoute, VeryWideStrokesPaintUnderAnyTransform) {
