@@ -75,6 +75,46 @@ AxisMargins cairo_dash_test_margins(double width, LineCap cap, LineJoin join, do
           on_fixed_grid(expansion * std::hypot(m.yy, m.yx))};
 }
 
+bool cairo_draws_chord(const FixedCubic& k) {
+  const auto units = [](std::int64_t v) { return static_cast<double>(v) / kFixedPointUnits; };
+  double bx = units(k.x[1] - k.x[0]), by = units(k.y[1] - k.y[0]);
+  double cx = units(k.x[2] - k.x[0]), cy = units(k.y[2] - k.y[0]);
+  if (k.x[0] != k.x[3] || k.y[0] != k.y[3]) {
+    // Each inner knot's distance from the chord, measured to the chord's nearer end beyond it.
+    const double dx = units(k.x[3] - k.x[0]), dy = units(k.y[3] - k.y[0]);
+    const double v = dx * dx + dy * dy;
+    const auto to_chord = [&](double& px, double& py) {
+      const double u = px * dx + py * dy;
+      if (u <= 0) return;
+      if (u >= v) {
+        px -= dx;
+        py -= dy;
+      } else {
+        px -= u / v * dx;
+        py -= u / v * dy;
+      }
+    };
+    to_chord(bx, by);
+    to_chord(cx, cy);
+  }
+  return std::max(bx * bx + by * by, cx * cx + cy * cy) < kCairoTolerance * kCairoTolerance;
+}
+
+CubicHalves cairo_halves(const FixedCubic& k) {
+  const auto half = [](std::int64_t a, std::int64_t b) { return a + ((b - a) >> 1); };
+  CubicHalves out;
+  for (const bool along_x : {true, false}) {
+    const std::int64_t* v = along_x ? k.x : k.y;
+    const std::int64_t ab = half(v[0], v[1]), bc = half(v[1], v[2]), cd = half(v[2], v[3]);
+    const std::int64_t abbc = half(ab, bc), bccd = half(bc, cd), middle = half(abbc, bccd);
+    std::int64_t* first = along_x ? out.first.x : out.first.y;
+    std::int64_t* second = along_x ? out.second.x : out.second.y;
+    first[0] = v[0], first[1] = ab, first[2] = abbc, first[3] = middle;
+    second[0] = middle, second[1] = bccd, second[2] = cd, second[3] = v[3];
+  }
+  return out;
+}
+
 int pen_vertices_needed(double radius, const cairo_matrix_t& m) {
   const double major_axis = circle_major_axis(m, radius);
   if (kCairoTolerance >= 4 * major_axis) return 1;

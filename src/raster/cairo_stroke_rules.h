@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,22 @@ struct AxisMargins {
 };
 AxisMargins cairo_dash_test_margins(double width, LineCap cap, LineJoin join, double miter_limit,
                                     const cairo_matrix_t& m);
+
+// A cubic as cairo flattens it: its four knots in device fixed point (1/256 pixel units).
+struct FixedCubic {
+  std::int64_t x[4] = {}, y[4] = {};
+};
+
+// Whether cairo draws the cubic as the one chord from its first knot to its last: both inner
+// knots lie within the tolerance of that chord.
+bool cairo_draws_chord(const FixedCubic& cubic);
+
+// The halves cairo splits a cubic that is not flat enough into, its midpoints rounded down on
+// the fixed-point grid as cairo rounds them.
+struct CubicHalves {
+  FixedCubic first, second;
+};
+CubicHalves cairo_halves(const FixedCubic& cubic);
 
 // A dash pattern as cairo steps along it: entries alternately on and off, in user units, and the
 // distance into the pattern where every contour starts.

@@ -480,7 +480,7 @@ void stroke_path(Canvas& canvas, const RasterPath& path, const Paint& paint,
   const auto stroke_dashes = [&](cairo_surface_t* surface, const Strip& strip,
                                  const RasterPath& dashed, double dash_offset) {
     const std::optional<RasterPath> cut =
-        cut_lines_through_area(dashed, *m, strip.area, dash_margins);
+        cut_for_dash_test(dashed, *m, strip.area, dash_margins);
     stroke_on(surface, cut ? *cut : dashed, paint, stroke, *m, dash_offset);
   };
   if (within(box, reach, canvas.geometry_window())) {

@@ -278,8 +278,8 @@ bool inside(const DeviceWindow& box, double x, double y) {
 }
 
 // Where a line from (x0, y0) to (x1, y1) (user space) must be cut for its dashes to stay in
-// cairo's test against the box (see cut_lines_through_area): the fraction of the way along it,
-// or a negative number.
+// cairo's test against the box (see cut_for_dash_test): the fraction of the way along it, or a
+// negative number.
 double dash_cut_fraction(const cairo_matrix_t& m, const DeviceWindow& box, double x0, double y0,
                          double x1, double y1) {
   double px, py, qx, qy;
@@ -300,61 +300,149 @@ double dash_cut_fraction(const cairo_matrix_t& m, const DeviceWindow& box, doubl
   return low <= high ? (low + high) / 2 : -1;
 }
 
+// Builds the verbs that replace a line or a curve, from its start (user space).
+class DashCutWriter {
+ public:
+  DashCutWriter(const cairo_matrix_t& m, const DeviceWindow& box) : m_(m), box_(box) {
+    inverse_ = m;
+    invertible_ = cairo_matrix_invert(&inverse_) == CAIRO_STATUS_SUCCESS;
+  }
+
+  // A line from (x0, y0) to (x1, y1): cut in two when it must be (see cut_for_dash_test), the
+  // second part a straight cubic. False when it stays as it is.
+  bool line(double x0, double y0, double x1, double y1, std::vector<cairo_path_data_t>& out) const {
+    const double t = dash_cut_fraction(m_, box_, x0, y0, x1, y1);
+    if (t < 0) return false;
+    const double cut_x = x0 + t * (x1 - x0), cut_y = y0 + t * (y1 - y0);
+    append_header(out, CAIRO_PATH_LINE_TO, 2);
+    append_point(out, cut_x, cut_y);
+    straight_cubic(cut_x, cut_y, x1, y1, out);
+    return true;
+  }
+
+  // A curve from (x0, y0) through the three points: as the halves cairo flattens it by, down to
+  // chords, wherever a chord could run through the box; a chord that does is cut in two straight
+  // cubics. False when it stays as it is.
+  bool curve(double x0, double y0, const cairo_path_data_t* points,
+             std::vector<cairo_path_data_t>& out) const {
+    if (!invertible_) return false;
+    FixedCubic whole;
+    fixed_knot(whole, 0, x0, y0);
+    for (int k = 1; k <= 3; ++k) fixed_knot(whole, k, points[k - 1].point.x, points[k - 1].point.y);
+    // cairo strokes a curve whose inner knots sit on its ends as a line.
+    if (whole.x[0] == whole.x[1] && whole.y[0] == whole.y[1] && whole.x[2] == whole.x[3] &&
+        whole.y[2] == whole.y[3]) {
+      return line(x0, y0, points[2].point.x, points[2].point.y, out);
+    }
+    if (!partly_inside(whole)) return false;
+    std::vector<FixedCubic> pending{whole};
+    while (!pending.empty()) {
+      const FixedCubic piece = pending.back();
+      pending.pop_back();
+      if (!partly_inside(piece)) {
+        whole_curve(piece, out);
+      } else if (cairo_draws_chord(piece)) {
+        double ax, ay, dx, dy;
+        user_point(piece, 0, ax, ay);
+        user_point(piece, 3, dx, dy);
+        const double t = dash_cut_fraction(m_, box_, ax, ay, dx, dy);
+        if (t < 0) {
+          whole_curve(piece, out);
+        } else {
+          const double cut_x = ax + t * (dx - ax), cut_y = ay + t * (dy - ay);
+          straight_cubic(ax, ay, cut_x, cut_y, out);
+          straight_cubic(cut_x, cut_y, dx, dy, out);
+        }
+      } else {
+        const CubicHalves halves = cairo_halves(piece);
+        pending.push_back(halves.second);
+        pending.push_back(halves.first);
+      }
+    }
+    return true;
+  }
+
+ private:
+  // Whether the knots' box meets the box without lying inside it.
+  bool partly_inside(const FixedCubic& k) const {
+    const auto [x_low, x_high] = std::minmax({k.x[0], k.x[1], k.x[2], k.x[3]});
+    const auto [y_low, y_high] = std::minmax({k.y[0], k.y[1], k.y[2], k.y[3]});
+    const DeviceWindow knots{x_low / kFixedPointUnits, y_low / kFixedPointUnits,
+                             x_high / kFixedPointUnits, y_high / kFixedPointUnits};
+    const bool meets = knots.right >= box_.left && knots.left <= box_.right &&
+                       knots.bottom >= box_.top && knots.top <= box_.bottom;
+    const bool within = knots.left >= box_.left && knots.right <= box_.right &&
+                        knots.top >= box_.top && knots.bottom <= box_.bottom;
+    return meets && !within;
+  }
+
+  void fixed_knot(FixedCubic& cubic, int k, double x, double y) const {
+    double dx, dy;
+    device_point(m_, x, y, dx, dy);
+    cubic.x[k] = static_cast<std::int64_t>(on_fixed_grid(dx) * kFixedPointUnits);
+    cubic.y[k] = static_cast<std::int64_t>(on_fixed_grid(dy) * kFixedPointUnits);
+  }
+
+  // Knot k in user space: cairo maps it back onto the very grid point.
+  void user_point(const FixedCubic& cubic, int k, double& x, double& y) const {
+    x = static_cast<double>(cubic.x[k]) / kFixedPointUnits;
+    y = static_cast<double>(cubic.y[k]) / kFixedPointUnits;
+    cairo_matrix_transform_point(&inverse_, &x, &y);
+  }
+
+  void whole_curve(const FixedCubic& cubic, std::vector<cairo_path_data_t>& out) const {
+    append_header(out, CAIRO_PATH_CURVE_TO, 4);
+    for (int k = 1; k <= 3; ++k) {
+      double x, y;
+      user_point(cubic, k, x, y);
+      append_point(out, x, y);
+    }
+  }
+
+  static void straight_cubic(double x0, double y0, double x1, double y1,
+                             std::vector<cairo_path_data_t>& out) {
+    append_header(out, CAIRO_PATH_CURVE_TO, 4);
+    append_point(out, x0 + (x1 - x0) / 3, y0 + (y1 - y0) / 3);
+    append_point(out, x0 + 2 * (x1 - x0) / 3, y0 + 2 * (y1 - y0) / 3);
+    append_point(out, x1, y1);
+  }
+
+  cairo_matrix_t m_, inverse_;
+  DeviceWindow box_;
+  bool invertible_ = false;
+};
+
 }  // namespace
 
-std::optional<RasterPath> cut_lines_through_area(const RasterPath& path, const cairo_matrix_t& m,
-                                                 const DeviceWindow& area, AxisMargins margins) {
-  const DeviceWindow box{area.left - margins.x, area.top - margins.y, area.right + margins.x,
-                         area.bottom + margins.y};
+std::optional<RasterPath> cut_for_dash_test(const RasterPath& path, const cairo_matrix_t& m,
+                                            const DeviceWindow& area, AxisMargins margins) {
+  const DashCutWriter writer(m, {area.left - margins.x, area.top - margins.y,
+                                 area.right + margins.x, area.bottom + margins.y});
   const auto& data = path.data;
-  // The cuts, in path order: the verb (or the close) and the fraction of the way along it.
-  struct Cut {
-    std::size_t verb;
-    double fraction;
-  };
-  std::vector<Cut> cuts;
-  for (std::size_t begin = 0; begin < data.size();) {
-    const std::size_t end = contour_end(data, begin);
-    std::size_t verb = begin + data[begin].header.length;
-    for_each_segment(
-        data, begin, end,
-        [&](double x0, double y0, const cairo_path_data_t* element, double x1, double y1) {
-          if (!element || element->header.type == CAIRO_PATH_LINE_TO) {
-            const double fraction = dash_cut_fraction(m, box, x0, y0, x1, y1);
-            if (fraction >= 0) cuts.push_back({verb, fraction});
-          }
-          verb += element ? element->header.length : 1;
-        });
-    begin = end;
-  }
-  if (cuts.empty()) return std::nullopt;
-
-  RasterPath out{{}, path.bounds};
-  out.data.reserve(data.size() + cuts.size() * 6);
-  std::size_t copied = 0;
+  std::optional<RasterPath> out;
+  std::vector<cairo_path_data_t> replacement;
+  std::size_t copied = 0;                         // data before this is in `out`
   double x = 0, y = 0, start_x = 0, start_y = 0;  // where each verb starts; the contour's start
-  auto next_cut = cuts.begin();
   for (std::size_t i = 0; i < data.size(); i += data[i].header.length) {
     const cairo_path_data_t& verb = data[i];
-    const bool closes = verb.header.type == CAIRO_PATH_CLOSE_PATH;
-    if (next_cut != cuts.end() && next_cut->verb == i) {
-      out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(copied),
-                      data.begin() + static_cast<std::ptrdiff_t>(i));
-      const double end_x = closes ? start_x : data[i + 1].point.x;
-      const double end_y = closes ? start_y : data[i + 1].point.y;
-      const double t = next_cut->fraction;
-      const double cut_x = x + t * (end_x - x), cut_y = y + t * (end_y - y);
-      append_header(out.data, CAIRO_PATH_LINE_TO, 2);
-      append_point(out.data, cut_x, cut_y);
-      append_header(out.data, CAIRO_PATH_CURVE_TO, 4);
-      append_point(out.data, cut_x + (end_x - cut_x) / 3, cut_y + (end_y - cut_y) / 3);
-      append_point(out.data, cut_x + 2 * (end_x - cut_x) / 3, cut_y + 2 * (end_y - cut_y) / 3);
-      append_point(out.data, end_x, end_y);
-      // A close still closes the contour, now from its start.
-      copied = closes ? i : i + 2;
-      ++next_cut;
+    replacement.clear();
+    switch (verb.header.type) {
+      case CAIRO_PATH_MOVE_TO: break;
+      case CAIRO_PATH_LINE_TO:
+        writer.line(x, y, data[i + 1].point.x, data[i + 1].point.y, replacement);
+        break;
+      case CAIRO_PATH_CURVE_TO: writer.curve(x, y, &data[i + 1], replacement); break;
+      // The close then closes the contour from its start.
+      case CAIRO_PATH_CLOSE_PATH: writer.line(x, y, start_x, start_y, replacement); break;
     }
-    if (closes) {
+    if (!replacement.empty()) {
+      if (!out) out.emplace(RasterPath{{}, path.bounds});
+      out->data.insert(out->data.end(), data.begin() + static_cast<std::ptrdiff_t>(copied),
+                       data.begin() + static_cast<std::ptrdiff_t>(i));
+      out->data.insert(out->data.end(), replacement.begin(), replacement.end());
+      copied = verb.header.type == CAIRO_PATH_CLOSE_PATH ? i : i + verb.header.length;
+    }
+    if (verb.header.type == CAIRO_PATH_CLOSE_PATH) {
       x = start_x;
       y = start_y;
       continue;
@@ -366,7 +454,10 @@ std::optional<RasterPath> cut_lines_through_area(const RasterPath& path, const c
       start_y = y;
     }
   }
-  out.data.insert(out.data.end(), data.begin() + static_cast<std::ptrdiff_t>(copied), data.end());
+  if (out) {
+    out->data.insert(out->data.end(), data.begin() + static_cast<std::ptrdiff_t>(copied),
+                     data.end());
+  }
   return out;
 }
 

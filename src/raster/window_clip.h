@@ -60,13 +60,14 @@ std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cai
 // from one side to the other, both ends outside, for one that misses it when the dash's extent
 // along one axis lies within the box's: the dash is left out. The path returned has every line
 // that could lose dashes so (a slanted line with both ends outside the grown box, passing through
-// it) cut in two at a point of it inside the box: no dash on either part can run through the box
-// without an end inside it. The second part is a straight cubic, which cairo strokes as the one
-// chord it is, where a second line on the same slope would be merged back into the first. None
-// when no line needs cutting.
-std::optional<RasterPath> cut_lines_through_area(const RasterPath& path,
-                                                 const cairo_matrix_t& matrix,
-                                                 const DeviceWindow& area, AxisMargins margins);
+// it) cut in two at a point of it inside the box, so that no dash on either part can run through
+// the box without an end inside it. The second part is a straight cubic, which cairo strokes as
+// the one chord it is, where a second line on the same slope would be merged back into the
+// first. A curve reaching into the box is given as the halves cairo flattens it by, knots on the
+// very grid points, down to the chords that need cutting: cairo draws the same chords. None when
+// nothing needs cutting.
+std::optional<RasterPath> cut_for_dash_test(const RasterPath& path, const cairo_matrix_t& matrix,
+                                            const DeviceWindow& area, AxisMargins margins);
 
 // The device boxes of a long path's verbs in runs: run r holds the verbs whose header lies in
 // path data [r × kEntriesPerRun, (r + 1) × kEntriesPerRun), its box covering their points and the

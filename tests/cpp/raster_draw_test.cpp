@@ -100,7 +100,7 @@ TEST(RasterDashCuts, CutSlantedLinesRunningThroughTheArea) {
   const cairo_matrix_t identity{1, 0, 0, 1, 0, 0};
   const auto cut = [&](const Path& path) {
     return describe(
-        cut_lines_through_area(*raster_path_from_elements(path), identity, {0, 40, 200, 60}, {1, 1}));
+        cut_for_dash_test(*raster_path_from_elements(path), identity, {0, 40, 200, 60}, {1, 1}));
   };
   EXPECT_EQ(cut({E::move_to({10, 0}), E::line_to({30, 100})}),
             "M10,0 L20,50 C23.3333333,66.6666667 26.6666667,83.3333333 30,100");
@@ -110,6 +110,41 @@ TEST(RasterDashCuts, CutSlantedLinesRunningThroughTheArea) {
   EXPECT_EQ(cut({E::move_to({10, 0}), E::line_to({10, 100}), E::line_to({5, 50}),
                  E::line_to({30, 100}), E::line_to({30, 30}), E::line_to({60, 0})}),
             "none");
+}
+
+// A curve reaching into the area is handed to cairo as the halves it flattens the curve by, so
+// that it draws the same chords: on a surface holding the whole stroke, the pictures agree but for
+// the odd level where two halves meet.
+TEST(RasterDashCuts, CurvesAreGivenAsTheHalvesCairoFlattensThemBy) {
+  using E = PathElement;
+  const Path path{E::move_to({40, 100}), E::curve_to({40, 20}, {160, 20}, {160, 100}),
+                  E::curve_to({160, 180}, {70, 170}, {60, 120}), E::line_to({40, 100})};
+  const auto converted = raster_path_from_elements(path);
+  RasterStroke stroke;
+  stroke.width = 3;
+  stroke.dash = {5, 3};
+  for (const Affine& t : {Affine{}, Affine{1.37, 0, 0, 1.37, 0.3, 0.7},
+                          Affine{1, 0.2, -0.3, 0.8, 5, 3}}) {
+    const auto m = device_matrix(t);
+    const auto cut = cut_for_dash_test(*converted, *m, {0, 60, 250, 100}, {0, 0});
+    ASSERT_TRUE(cut);
+    int curves = 0;
+    for (std::size_t i = 0; i < cut->data.size(); i += cut->data[i].header.length)
+      curves += cut->data[i].header.type == CAIRO_PATH_CURVE_TO;
+    EXPECT_GT(curves, 10);
+    Canvas whole = Canvas::zeroed(250, 250), halves = Canvas::zeroed(250, 250);
+    stroke_path(whole, *converted, {0, 0, 0, 1}, stroke, t, nullptr);
+    stroke_path(halves, *cut, {0, 0, 0, 1}, stroke, t, nullptr);
+    const auto a = std::move(whole).take_pixels(), b = std::move(halves).take_pixels();
+    int differing = 0, most = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const int delta = std::abs(int(a[i] >> 24) - int(b[i] >> 24));
+      differing += delta != 0;
+      most = std::max(most, delta);
+    }
+    EXPECT_LE(differing, 3);
+    EXPECT_LE(most, 1);
+  }
 }
 
 TEST(RasterStrokeCulling, IndexedRunsLeaveOutExactlyWhatTheSegmentTestDoes) {

@@ -177,8 +177,10 @@ TEST(StrokeRoute, ATranslucentStrokeBlendsOnceHoweverItIsCut) {
 // what it draws on one surface holding the whole stroke: dashes longer than a strip that run
 // through it with both ends outside are kept, on the slant, at 45 degrees (where a cut on the
 // same fixed-point slope would merge back), along a close, beside the raster's edge, under a
-// squashing transform and cut from far outside.
+// squashing transform, along the chords of a flat curve, with the dash pattern running on
+// unbroken past curves outside the strip, and cut from far outside.
 TEST(StrokeRoute, DashesThroughAStripAreDrawnAsOnOneSurface) {
+  using E = PathElement;
   constexpr int kWidth = 200, kHeight = 160, kStripRows = 8, kRoom = 400;
   const struct {
     const char* what;
@@ -196,6 +198,14 @@ TEST(StrokeRoute, DashesThroughAStripAreDrawnAsOnOneSurface) {
        raster_stroke(LineJoin::Bevel, 6, LineCap::Square, {60, 5}), {}},
       {"a squashed transform", polyline({{20, -100}, {100, 400}, {180, -100}}),
        raster_stroke(LineJoin::Miter, 2, LineCap::Butt, {45, 15}), {1, 0, 0.3, 0.5, 0, 0}},
+      {"a large, flat arc",
+       {E::move_to({50, -2920}), E::curve_to({40, -920}, {160, 1080}, {150, 3080})},
+       raster_stroke(LineJoin::Round, 2, LineCap::Butt, {60, 12}), {}},
+      {"a rounded box",
+       {E::move_to({20, 10}), E::line_to({150, 10}), E::curve_to({172, 10}, {180, 18}, {180, 40}),
+        E::line_to({180, 150}), E::curve_to({180, 160}, {175, 165}, {165, 165}),
+        E::line_to({20, 165}), E::close()},
+       raster_stroke(LineJoin::Round, 2, LineCap::Butt, {6, 4}), {}},
       {"from far outside", polyline({{100 - 3e6, 80 - 5e6}, {100 + 3e6, 80 + 5e6}}),
        raster_stroke(LineJoin::Round, 2, LineCap::Butt, {40, 12}), {}},
   };
@@ -217,7 +227,8 @@ TEST(StrokeRoute, DashesThroughAStripAreDrawnAsOnOneSurface) {
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         in_strips.push_back(static_cast<int>(words[std::size_t(y) * kWidth + x] >> 24));
-        on_one_surface.push_back(reference[std::size_t(y + kRoom) * (kWidth + 2 * kRoom) + x + kRoom]);
+        const std::size_t at = std::size_t(y + kRoom) * (kWidth + 2 * kRoom) + x + kRoom;
+        on_one_surface.push_back(reference[at]);
       }
     }
     const Difference d = difference(on_one_surface, in_strips);
