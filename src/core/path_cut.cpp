@@ -263,28 +263,6 @@ double edge_length(const Vertex& from, const Edge& e) {
   }
 }
 
-// The part [t0, t1] of the segment inside the box (Liang-Barsky), if any.
-bool clip_segment(Point a, Point b, const CutBox& box, double& t0, double& t1) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
-  t0 = 0;
-  t1 = 1;
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0) {
-      if (q[k] < 0) return false;
-      continue;
-    }
-    const double r = q[k] / p[k];
-    if (p[k] < 0) {
-      t0 = std::max(t0, r);
-    } else {
-      t1 = std::min(t1, r);
-    }
-  }
-  return t0 < t1;
-}
-
 // Collects the runs of one crossing contour's edges that lie inside the box.
 class RunCollector {
  public:
@@ -338,6 +316,27 @@ class RunCollector {
 };
 
 }  // namespace
+
+bool clip_segment(Point a, Point b, const CutBox& box, double& t0, double& t1) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+  t0 = 0;
+  t1 = 1;
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double r = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+  }
+  return t0 < t1;
+}
 
 bool path_within_box(const Path& path, const Affine& to_box, const CutBox& box) {
   bool started = false;

@@ -42,6 +42,10 @@ struct StrokeRun {
 std::vector<StrokeRun> cut_stroke_to_box(const Path& path, const Affine& to_box,
                                          const CutBox& box);
 
+// The part [t0, t1] of the segment a + t (b - a), t in [0, 1], that lies inside the box
+// (Liang-Barsky); false when it misses the box or only touches it.
+bool clip_segment(Point a, Point b, const CutBox& box, double& t0, double& t1);
+
 // The length of the path as stroked (closing segments included) in user space, curves estimated
 // from their chord and control polygon.
 double stroked_length(const Path& path);

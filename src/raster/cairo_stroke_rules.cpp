@@ -23,13 +23,6 @@ bool has_unity_scale(const cairo_matrix_t& m) {
          (std::fabs(m.xx) < kScalingEpsilon && std::fabs(m.yy) < kScalingEpsilon);
 }
 
-
-double dash_period(const std::vector<double>& dash) {
-  double period = 0;
-  for (const double d : dash) period += d;
-  return dash.size() % 2 ? 2 * period : period;
-}
-
 // What cairo estimates a pattern covers of the line, in user units per period: the dashes and
 // the part of each gap the caps on either side fill, a round cap counted at this share of its
 // square.
@@ -57,6 +50,12 @@ double dash_stroked(const std::vector<double>& dash, double width, LineCap cap) 
 }
 
 }  // namespace
+
+double dash_period(const std::vector<double>& dash) {
+  double period = 0;
+  for (const double d : dash) period += d;
+  return dash.size() % 2 ? 2 * period : period;
+}
 
 double circle_major_axis(const cairo_matrix_t& m, double radius) {
   if (has_unity_scale(m)) return radius;

@@ -4,13 +4,14 @@
 // in 24.8 fixed point, draws to a tolerance of 0.1 device pixels, draws round caps and joins with
 // a polygon pen whose vertex count follows from that tolerance, draws nothing with a pen too small
 // for it, turns miters beyond the limit into bevels and replaces dash patterns finer than its
-// tolerance by a coarser pattern covering about the same share of the line.
+// tolerance by a coarser pattern covering about the same share of the line. Also the rules the
+// cairo route works around when it hands a dashed path over a strip at a time (raster/canvas.h):
+// the box cairo tests each dash against, and how it flattens a curve into chords.
 
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "core/scene.h"
@@ -81,6 +82,10 @@ struct DashPattern {
   std::vector<double> dashes;
   double offset = 0;
 };
+
+// How far a dash array runs before it repeats, in user units: cairo walks an odd count twice, the
+// second time with on and off swapped.
+double dash_period(const std::vector<double>& dash);
 
 // The pattern cairo draws for a dash array (starting at offset 0) under the matrix: the array as
 // given, or, when its period is shorter than the tolerance, cairo's replacement, a pattern of two

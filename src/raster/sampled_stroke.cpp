@@ -12,7 +12,6 @@ namespace tarnwick::raster {
 
 namespace {
 
-
 void index_runs(SampledStroke& stroke) {
   constexpr DeviceWindow kEmpty{INFINITY, INFINITY, -INFINITY, -INFINITY};
   // Samples lie within half a pixel of their pixel's centre; one more pixel spares any doubt.

@@ -102,7 +102,7 @@ void StampShapes::cover(MaskRows& rows, const StrokeStamp& stamp) {
                       std::max(stamp.ax, stamp.bx) <= area.right &&
                       std::min(stamp.ay, stamp.by) >= area.top &&
                       std::max(stamp.ay, stamp.by) <= area.bottom;
-  if (!inside && !clip_segment(stamp.ax, stamp.ay, stamp.bx, stamp.by, area, t0, t1)) return;
+  if (!inside && !clip_segment({stamp.ax, stamp.ay}, {stamp.bx, stamp.by}, area, t0, t1)) return;
   // The face as cairo makes it; the band's sides along the segment as it lies.
   Face face = face_of(stamp.ux, stamp.uy);
   const double norm = std::sqrt(dx * dx + dy * dy);

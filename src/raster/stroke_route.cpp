@@ -39,7 +39,7 @@ double dash_work(const Path& elements, const StampStyle& style, PixelSize raster
     } else {
       const Point a = device(at), b = device(to);
       double t0, t1;
-      if (clip_segment(a.x, a.y, b.x, b.y, window, t0, t1))
+      if (clip_segment(a, b, window, t0, t1))
         length += (t1 - t0) * std::hypot(to.x - at.x, to.y - at.y);
     }
     at = to;

@@ -24,12 +24,12 @@ enum class StrokeRoute : std::uint8_t {
   Sampled,
 };
 
-// The route of a path's stroke under a transform, on a raster of the given size. Straight strokes are sampled when they have at
-// least kSampledStrokeMinimum segments, whatever the transform; when they reach further than the
-// margin of cairo's geometry window (kGeometryWindowMargin), since cairo's fixed point would have
-// to take the edges of their outline from far outside the raster; and when their dashes would
-// cost cairo too much, since it strokes them dash by dash, each with its caps (many dashes along a
-// wide line). cairo draws the others, and every stroke with a curve.
+// The route of a path's stroke under a transform, on a raster of the given size. Straight strokes
+// are sampled when they have at least kSampledStrokeMinimum segments, whatever the transform; when
+// they reach further than the margin of cairo's geometry window (kGeometryWindowMargin), since
+// cairo's fixed point would have to take the edges of their outline from far outside the raster;
+// and when their dashes would cost cairo too much, since it strokes them dash by dash, each with
+// its caps (many dashes along a wide line). cairo draws the others, and every stroke with a curve.
 StrokeRoute stroke_route(const Path& elements, const RasterStroke& stroke,
                          const Affine& transform, PixelSize raster);
 

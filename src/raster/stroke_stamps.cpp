@@ -174,7 +174,7 @@ class ContourStamper {
       // A point the matrix sends beyond the doubles has no place to cut at.
       if (!std::isfinite(from.x + from.y + to.x + to.y)) return face;
       double t0, t1;
-      if (!clip_segment(from.x, from.y, to.x, to.y, window_, t0, t1)) return face;
+      if (!clip_segment({from.x, from.y}, {to.x, to.y}, window_, t0, t1)) return face;
       const double dx = to.x - from.x, dy = to.y - from.y;
       if (phase) {
         DashWalk head(style_, *phase);
@@ -277,24 +277,6 @@ class StampPen : public PathNormalizer<StampPen> {
 
 }  // namespace
 
-bool clip_segment(double px, double py, double qx, double qy, const CutBox& box, double& t0,
-                  double& t1) {
-  t0 = 0;
-  t1 = 1;
-  const auto limit = [&](double towards, double room) {
-    if (towards == 0) return room >= 0;
-    const double t = room / towards;
-    if (towards < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-    return t0 <= t1;
-  };
-  return limit(px - qx, px - box.left) && limit(qx - px, box.right - px) &&
-         limit(py - qy, py - box.top) && limit(qy - py, box.bottom - py);
-}
-
 StrokeEnd StampStyle::cap_end() const {
   switch (cap) {
     case LineCap::Round: return StrokeEnd::Round;
@@ -313,8 +295,7 @@ StampStyle stamp_style(const RasterStroke& stroke, const cairo_matrix_t& matrix)
   style.join = stroke.join;
   style.miter_limit = stroke.miter_limit;
   style.dash = drawn_dash_pattern(stroke.dash, stroke.width, stroke.cap, matrix);
-  for (const double d : style.dash.dashes) style.dash_period += d;
-  if (style.dash.dashes.size() % 2) style.dash_period *= 2;
+  style.dash_period = dash_period(style.dash.dashes);
   // The widest gap; every entry is one where the count is odd.
   double gap = 0;
   const std::vector<double>& dashes = style.dash.dashes;

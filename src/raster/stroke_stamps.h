@@ -80,11 +80,6 @@ struct StampStyle {
 
 StampStyle stamp_style(const RasterStroke& stroke, const cairo_matrix_t& matrix);
 
-// Where the segment p + t (q - p), t in [0, 1], lies inside the box: [t0, t1]; false when it
-// misses.
-bool clip_segment(double px, double py, double qx, double qy, const CutBox& box, double& t0,
-                  double& t1);
-
 // The length of a segment in user units as cairo measures it: from its end points on the grid.
 double user_length(const StampStyle& style, double dx, double dy);
 

@@ -288,16 +288,8 @@ double dash_cut_fraction(const cairo_matrix_t& m, const DeviceWindow& box, doubl
   if (inside(box, px, py) || inside(box, qx, qy)) return -1;
   // cairo tests horizontal and vertical lines soundly.
   if (on_fixed_grid(px) == on_fixed_grid(qx) || on_fixed_grid(py) == on_fixed_grid(qy)) return -1;
-  // The part of the line inside the box, as fractions [low, high] of the way along it.
-  double low = 0, high = 1;
-  const auto keep = [&](double start, double delta, double min, double max) {
-    const double a = (min - start) / delta, b = (max - start) / delta;
-    low = std::max(low, std::min(a, b));
-    high = std::min(high, std::max(a, b));
-  };
-  keep(px, qx - px, box.left, box.right);
-  keep(py, qy - py, box.top, box.bottom);
-  return low <= high ? (low + high) / 2 : -1;
+  double t0, t1;
+  return clip_segment({px, py}, {qx, qy}, box, t0, t1) ? (t0 + t1) / 2 : -1;
 }
 
 // Builds the verbs that replace a line or a curve, from its start (user space).
@@ -536,8 +528,7 @@ std::optional<RasterPath> clip_fill_to_window(const RasterPath& path, const cair
 std::vector<StrokePiece> clip_stroke_to_window(const RasterPath& path, const cairo_matrix_t& m,
                                                const DeviceWindow& w,
                                                const std::vector<double>& dash) {
-  double period = 0;
-  for (const double d : dash) period += d;
+  const double period = dash_period(dash);
   std::vector<StrokePiece> pieces;
   for (const StrokeRun& run : cut_stroke_to_box(elements_of(path), affine_of(m), w)) {
     auto piece = raster_path_from_elements(run.path);
